@@ -2,12 +2,12 @@
 
 #include <fstream>
 
-#include "builder/pe_section.h"
 #include "lib/cipher.h"
-#include "setup/core/archive.h"
-#include "setup/core/container.h"
-#include "setup/core/product_flags.h"
-#include "setup/core/settings.h"
+#include "core/archive.h"
+#include "core/container.h"
+#include "core/product_flags.h"
+#include "core/settings.h"
+#include "builder/pe_section.h"
 
 namespace builder {
 

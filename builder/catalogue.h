@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "builder/project.h"
+#include "builder/diagnostics.h"
 
 namespace builder {
 

@@ -1,6 +1,6 @@
 #include "builder/flags.h"
 
-#include "setup/core/product_flags.h"
+#include "core/product_flags.h"
 
 namespace builder {
 

@@ -3,14 +3,15 @@
 #include <fstream>
 #include <set>
 
-#include "builder/flags.h"
 #include "lib/cipher.h"
 #include "lib/format.h"
 #include "lib/narrow_path.h"
-#include "setup/core/archive.h"
-#include "setup/core/container.h"
-#include "setup/core/product_flags.h"
-#include "setup/core/settings.h"
+#include "core/archive.h"
+#include "core/container.h"
+#include "core/entry_kinds.h"
+#include "core/product_flags.h"
+#include "core/settings.h"
+#include "builder/flags.h"
 
 namespace builder {
 
@@ -220,10 +221,8 @@ Value Settings(const setup::InstallSettings& s) {
 }
 
 std::string KindName(int kind) {
-  static const char* names[] = {"program", "shared", "kind 2", "kind 3", "font", "startup-program", "system",
-                                "com-server", "type-library", "versioned", "driver-inf", "msi-package",
-                                "control-panel-applet"};
-  return kind >= 0 && kind <= 12 ? names[kind] : "kind " + std::to_string(kind);
+  if (const auto known = setup::KnownEntryKind(kind)) return std::string(setup::EntryKindName(*known));
+  return "kind " + std::to_string(kind);
 }
 
 // An item name from the installer, made into one safe file name.

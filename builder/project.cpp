@@ -6,11 +6,12 @@
 
 #include <sys/stat.h>
 
+#include "lib/narrow_path.h"
+#include "core/entry_kinds.h"
+#include "core/product_flags.h"
 #include "builder/catalogue.h"
 #include "builder/flags.h"
 #include "builder/toml_reader.h"
-#include "lib/narrow_path.h"
-#include "setup/core/product_flags.h"
 
 namespace builder {
 
@@ -18,28 +19,7 @@ namespace fs = std::filesystem;
 using vk::Streng;
 using vk::String;
 
-std::string Diagnostic::text() const {
-  std::string s = file;
-  if (line > 0) s += ":" + std::to_string(line);
-  s += ": ";
-  if (!key.empty()) s += key + ": ";
-  return s + message;
-}
-
-std::string Diagnostics::text() const {
-  std::string s;
-  for (const auto& e : errors) s += e.text() + "\n";
-  return s;
-}
-
 namespace {
-
-// Entry kinds by name; the number is what the installer stores.
-constexpr std::pair<std::string_view, int64_t> kKinds[] = {
-    {"program", 0},      {"shared", 1},        {"font", 4},       {"startup-program", 5},
-    {"system", 6},       {"com-server", 7},    {"type-library", 8}, {"versioned", 9},
-    {"driver-inf", 10},  {"msi-package", 11},  {"control-panel-applet", 12},
-};
 
 constexpr std::pair<std::string_view, int64_t> kOverwrite[] = {
     {"by-kind", 0}, {"never", 4}, {"if-exists", 8}, {"if-missing", 12}, {"unless-newer", 16},
@@ -488,21 +468,22 @@ private:
     if (auto k = r.get("kind")) {
       if (k->is_integer()) {
         const int64_t v = *k->value<int64_t>();
-        if (v < 0 || v > 12 || v == 2 || v == 3) r.error("kind", "unknown kind number " + std::to_string(v));
+        if (!setup::KnownEntryKind(v)) r.error("kind", "unknown kind number " + std::to_string(v));
         else base.kind = int32_t(v);
       } else {
         bool ok = false;
         if (auto s = k->value<std::string>())
-          for (const auto& [name, value] : kKinds)
+          for (const auto& [name, value] : setup::kEntryKindNames)
             if (*s == name) base.kind = int32_t(value), ok = true;
         if (!ok) {
           std::string names;
-          for (const auto& [name, value] : kKinds) names += (names.empty() ? "" : ", ") + std::string(name);
+          for (const auto& [name, value] : setup::kEntryKindNames) names += (names.empty() ? "" : ", ") + std::string(name);
           r.error("kind", "unknown kind (expected one of " + names + ")");
         }
       }
     }
-    const int kind = base.kind;
+    using setup::EntryKind;
+    const auto is = [&](EntryKind k) { return setup::IsKind(base.kind, k); };
     Streng destination;
     wide(r, "destination", destination);
     base.destination = destination;
@@ -520,26 +501,26 @@ private:
     flag("to_uninstall_folder", 0x40);
     flag("msi_uninstall", 0x80);
     if (auto raw = r.integer("flags", 0, 0xFFFFFFFF)) base.flags |= uint32_t(*raw);
-    if (kind == 11) setInt(r, "msi_ui_level", base.msiUiLevel, INT32_MIN, INT32_MAX);
+    if (is(EntryKind::MsiPackageFile)) setInt(r, "msi_ui_level", base.msiUiLevel, INT32_MIN, INT32_MAX);
     if (auto a = r.get("attributes")) attributes(r, *a, base.attributes);
 
     // Kind-specific texts.
-    if (kind == 0 || kind == 5) {
+    if (is(EntryKind::ProgramFile) || is(EntryKind::StartupProgramFile)) {
       if (auto v = r.string("shortcut_name")) base.textA = *v;
       wide(r, "shortcut_icon", base.textB);
       cp1252(r, "shortcut_arguments", base.textC);
       Streng startIn;
       if (wide(r, "shortcut_start_in", startIn)) base.textD = vk::EncodeNarrowPath(startIn);
-    } else if (kind == 4) {
+    } else if (is(EntryKind::FontFile)) {
       if (auto v = r.string("font_name")) base.textA = *v;
-    } else if (kind == 12) {
+    } else if (is(EntryKind::ControlPanelAppletFile)) {
       if (auto v = r.string("applet_name")) base.textA = *v;
       cp1252(r, "applet_arguments", base.textC);
       ascii(r, "applet_clsid", base.textD);
-    } else if (kind >= 6 && kind <= 9) {
+    } else if (is(EntryKind::SystemFile) || is(EntryKind::ComServerFile) || is(EntryKind::TypeLibraryFile) ||
+               is(EntryKind::VersionedFile)) {
       ascii(r, "version", base.textA);
     }
-    if ((kind == 2 || kind == 3) && destination.empty()) r.error("destination", "this kind needs a destination");
 
     std::string timeMode = "source";
     const toml::node* timeNode = r.get("time");

@@ -7,25 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "setup/core/archive.h"
-#include "setup/core/settings.h"
+#include "core/archive.h"
+#include "core/settings.h"
+#include "builder/diagnostics.h"
 
 namespace builder {
-
-// One problem of a project, named by file, line and key.
-struct Diagnostic {
-  std::string file;
-  int line = 0;
-  std::string key;
-  std::string message;
-  std::string text() const;  // "file:line: key: message"
-};
-
-struct Diagnostics {
-  std::vector<Diagnostic> errors;
-  bool ok() const { return errors.empty(); }
-  std::string text() const;  // one line per error
-};
 
 struct ProjectFile {
   std::filesystem::path source;

@@ -10,7 +10,7 @@
 
 #include <toml++/toml.h>
 
-#include "builder/project.h"
+#include "builder/diagnostics.h"
 
 namespace builder {
 

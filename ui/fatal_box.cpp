@@ -4,7 +4,7 @@
 
 #include "lib/fatal.h"
 #include "lib/format.h"
-#include "setup/install_context.h"
+#include "engine/install_context.h"
 
 namespace ui {
 

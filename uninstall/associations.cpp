@@ -3,7 +3,7 @@
 #include <windows.h>
 
 #include "lib/win32/handle.h"
-#include "uninstall/core/associations.h"
+#include "core/associations.h"
 #include "uninstall/registry_keys.h"
 
 namespace uninstall {

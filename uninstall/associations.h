@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "lib/strings.h"
-#include "uninstall/core/uninstall_data.h"
+#include "core/uninstall_data.h"
 
 namespace uninstall {
 

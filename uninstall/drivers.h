@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "lib/strings.h"
-#include "uninstall/core/firewall_entries.h"
+#include "core/firewall_entries.h"
 
 namespace uninstall {
 

@@ -6,9 +6,9 @@
 #include "lib/narrow_path.h"
 #include "lib/win32/fileops.h"
 #include "lib/win32/handle.h"
-#include "setup/core/product_flags.h"
-#include "setup/system_folders.h"
-#include "uninstall/core/fonts.h"
+#include "core/fonts.h"
+#include "core/product_flags.h"
+#include "engine/system_folders.h"
 
 namespace uninstall {
 

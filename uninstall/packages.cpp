@@ -5,9 +5,9 @@
 #include "lib/format.h"
 #include "lib/narrow_path.h"
 #include "lib/win32/handle.h"
-#include "lib/win32/system_library.h"
 #include "lib/win32/system_error.h"
-#include "uninstall/core/uninstall_data.h"
+#include "lib/win32/system_library.h"
+#include "core/uninstall_data.h"
 
 namespace uninstall {
 

@@ -4,8 +4,8 @@
 
 #include <vector>
 
-#include "setup/registry_values.h"
-#include "uninstall/core/registry_entries.h"
+#include "core/registry_entries.h"
+#include "engine/registry_values.h"
 #include "uninstall/registry_keys.h"
 
 namespace uninstall {

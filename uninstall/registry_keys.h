@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "lib/strings.h"
-#include "uninstall/core/registry_entries.h"
+#include "core/registry_entries.h"
 
 namespace uninstall {
 

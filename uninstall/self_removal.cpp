@@ -8,10 +8,9 @@
 #include "lib/narrow_path.h"
 #include "lib/win32/fileops.h"
 #include "lib/win32/handle.h"
-#include "setup/batch_runner.h"
-#include "setup/launch_process.h"
-#include "setup/os_facts.h"
-#include "setup/system_folders.h"
+#include "engine/launch_process.h"
+#include "engine/os_facts.h"
+#include "engine/system_folders.h"
 
 namespace uninstall {
 

@@ -2,7 +2,7 @@
 // The uninstaller's self-removal: "delunins.bat" in a private folder of its own under the
 // temporary folder, started detached just before the process exits.
 #include "lib/strings.h"
-#include "uninstall/core/self_removal.h"
+#include "core/self_removal.h"
 
 namespace uninstall {
 

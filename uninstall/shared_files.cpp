@@ -7,9 +7,9 @@
 #include "lib/narrow_path.h"
 #include "lib/win32/fileops.h"
 #include "lib/win32/handle.h"
-#include "setup/core/product_flags.h"
-#include "setup/launch_process.h"
-#include "uninstall/core/shared_files.h"
+#include "core/product_flags.h"
+#include "core/shared_files.h"
+#include "engine/launch_process.h"
 
 namespace uninstall {
 

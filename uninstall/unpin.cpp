@@ -4,8 +4,8 @@
 #include <shellapi.h>
 
 #include "lib/narrow_path.h"
-#include "uninstall/core/uninstall_data.h"
-#include "uninstall/core/unpin.h"
+#include "core/uninstall_data.h"
+#include "core/unpin.h"
 
 namespace uninstall {
 

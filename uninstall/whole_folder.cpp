@@ -5,8 +5,8 @@
 
 #include "lib/narrow_path.h"
 #include "lib/win32/handle.h"
-#include "setup/system_folders.h"
-#include "uninstall/core/protected_folders.h"
+#include "core/protected_folders.h"
+#include "engine/system_folders.h"
 
 namespace uninstall {
 

@@ -9,9 +9,9 @@
 #include <functional>
 #include <map>
 
-#include "builder/pe_section.h"
 #include "lib/checksum.h"
-#include "setup/core/container.h"
+#include "core/container.h"
+#include "builder/pe_section.h"
 #include "tests/common/hand_archive.h"
 #include "tests/e2e/harness.h"
 

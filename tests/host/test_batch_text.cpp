@@ -3,7 +3,7 @@
 #include <map>
 #include <string>
 
-#include "setup/core/batch_text.h"
+#include "core/batch_text.h"
 
 namespace {
 

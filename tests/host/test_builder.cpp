@@ -5,13 +5,13 @@
 #include <regex>
 #include <sstream>
 
+#include "core/container.h"
+#include "core/settings.h"
 #include "builder/build.h"
 #include "builder/catalogue.h"
 #include "builder/inspect.h"
 #include "builder/project.h"
 #include "pe_fixture.h"
-#include "setup/core/container.h"
-#include "setup/core/settings.h"
 
 namespace {
 

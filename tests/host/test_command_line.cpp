@@ -2,7 +2,7 @@
 
 #include <functional>
 
-#include "setup/core/command_line.h"
+#include "core/command_line.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 
 #include "lib/checksum.h"
 #include "lib/xz.h"
-#include "setup/core/archive.h"
-#include "setup/core/container.h"
+#include "core/archive.h"
+#include "core/container.h"
 #include "tests/common/hand_archive.h"
 
 namespace {
@@ -121,7 +121,7 @@ std::vector<Item> SampleItems() {
   items[1].entry.textD = "|C:\\Caf\xC3\xA9";
   items[1].data = Noise(3000, 11);
   items[2].entry.name = "setup.msi";
-  items[2].entry.kind = kMsiPackageKind;
+  items[2].entry.kind = int32_t(EntryKind::MsiPackageFile);
   items[2].entry.msiUiLevel = 5;
   return items;  // the last item has no data
 }

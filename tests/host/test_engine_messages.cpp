@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "setup/core/engine_messages.h"
+#include "core/engine_messages.h"
 
 namespace {
 

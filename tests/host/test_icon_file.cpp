@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "setup/core/icon_file.h"
+#include "core/icon_file.h"
 
 namespace {
 

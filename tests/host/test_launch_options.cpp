@@ -3,7 +3,7 @@
 #include <set>
 #include <string>
 
-#include "setup/core/launch_options.h"
+#include "core/launch_options.h"
 
 namespace {
 

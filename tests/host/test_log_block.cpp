@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "setup/core/log_block.h"
+#include "core/log_block.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "lib/format.h"
-#include "setup/core/macros.h"
+#include "core/macros.h"
 
 namespace {
 

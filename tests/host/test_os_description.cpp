@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "setup/core/os_description.h"
+#include "core/os_description.h"
 
 namespace {
 

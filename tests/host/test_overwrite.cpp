@@ -1,4 +1,4 @@
-#include "setup/core/overwrite.h"
+#include "core/overwrite.h"
 
 #include <gtest/gtest.h>
 

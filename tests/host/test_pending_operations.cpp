@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "uninstall/core/conditional_deletions.h"
-#include "uninstall/core/pending_operations.h"
+#include "core/conditional_deletions.h"
+#include "core/pending_operations.h"
 
 namespace {
 

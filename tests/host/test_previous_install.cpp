@@ -3,7 +3,7 @@
 
 #include "lib/byte_size.h"
 #include "lib/strings.h"
-#include "setup/core/previous_install.h"
+#include "core/previous_install.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 
 #include <vector>
 
-#include "uninstall/core/protected_folders.h"
-#include "uninstall/core/registry_entries.h"
+#include "core/protected_folders.h"
+#include "core/registry_entries.h"
 
 namespace {
 

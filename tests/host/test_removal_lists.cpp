@@ -4,11 +4,11 @@
 
 #include <vector>
 
-#include "uninstall/core/associations.h"
-#include "uninstall/core/firewall_entries.h"
-#include "uninstall/core/fonts.h"
-#include "uninstall/core/shared_files.h"
-#include "uninstall/core/unpin.h"
+#include "core/associations.h"
+#include "core/firewall_entries.h"
+#include "core/fonts.h"
+#include "core/shared_files.h"
+#include "core/unpin.h"
 
 namespace {
 

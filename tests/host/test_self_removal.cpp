@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "uninstall/core/self_removal.h"
+#include "core/self_removal.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "lib/checksum.h"
-#include "setup/core/product_flags.h"
-#include "setup/core/settings.h"
+#include "core/product_flags.h"
+#include "core/settings.h"
 
 namespace {
 

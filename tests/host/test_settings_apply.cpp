@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "setup/core/settings_apply.h"
+#include "core/settings_apply.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "setup/core/settings_stream.h"
+#include "core/settings_stream.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "setup/core/system_checks.h"
+#include "core/system_checks.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "setup/core/trust_outcome.h"
+#include "core/trust_outcome.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "lib/narrow_path.h"
-#include "uninstall/core/comma_separated.h"
-#include "uninstall/core/uninstall_data.h"
+#include "core/comma_separated.h"
+#include "core/uninstall_data.h"
 
 namespace {
 

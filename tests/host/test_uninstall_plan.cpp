@@ -1,4 +1,4 @@
-#include "uninstall/core/uninstall_plan.h"
+#include "core/uninstall_plan.h"
 
 #include <gtest/gtest.h>
 

@@ -7,8 +7,8 @@
 #include <string>
 
 #include "lib/strings.h"
-#include "setup/core/registry_path.h"
-#include "setup/core/uninstall_values.h"
+#include "core/registry_path.h"
+#include "core/uninstall_values.h"
 
 namespace {
 

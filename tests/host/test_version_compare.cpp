@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "lib/strings.h"
-#include "setup/core/version_compare.h"
+#include "core/version_compare.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "setup/core/version_resource.h"
+#include "core/version_resource.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "setup/core/window_patterns.h"
+#include "core/window_patterns.h"
 
 #include <gtest/gtest.h>
 

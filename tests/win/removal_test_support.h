@@ -11,8 +11,8 @@
 
 #include "lib/strings.h"
 #include "lib/win32/handle.h"
-#include "tests/win/win_test_support.h"
 #include "uninstall/step_context.h"
+#include "tests/win/win_test_support.h"
 
 namespace wintest {
 

@@ -3,9 +3,9 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/win/removal_test_support.h"
 #include "uninstall/associations.h"
 #include "uninstall/registry_keys.h"
+#include "tests/win/removal_test_support.h"
 
 namespace {
 

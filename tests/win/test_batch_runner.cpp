@@ -1,4 +1,4 @@
-#include "setup/batch_runner.h"
+#include "engine/batch_runner.h"
 
 #include <windows.h>
 
@@ -9,11 +9,11 @@
 #include <thread>
 
 #include "lib/win32/handle.h"
-#include "setup/core/macros.h"
-#include "setup/engine_macros.h"
-#include "setup/install_context.h"
-#include "setup/install_log.h"
-#include "setup/system_folders.h"
+#include "core/macros.h"
+#include "engine/engine_macros.h"
+#include "engine/install_context.h"
+#include "engine/install_log.h"
+#include "engine/system_folders.h"
 #include "win/win_test_support.h"
 
 namespace {

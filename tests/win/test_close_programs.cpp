@@ -1,4 +1,4 @@
-#include "setup/close_programs.h"
+#include "engine/close_programs.h"
 
 #include <windows.h>
 
@@ -9,7 +9,7 @@
 #include <thread>
 
 #include "lib/win32/handle.h"
-#include "setup/install_context.h"
+#include "engine/install_context.h"
 
 namespace {
 

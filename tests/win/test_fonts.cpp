@@ -3,10 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "lib/narrow_path.h"
-#include "setup/system_folders.h"
+#include "engine/system_folders.h"
+#include "uninstall/fonts.h"
 #include "tests/win/removal_test_support.h"
 #include "tests/win/win_test_support.h"
-#include "uninstall/fonts.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include "lib/format.h"
 #include "lib/win32/handle.h"
 #include "lib/win32/system_error.h"
-#include "setup/install_log.h"
-#include "setup/os_facts.h"
+#include "engine/install_log.h"
+#include "engine/os_facts.h"
 #include "win/win_test_support.h"
 
 namespace {

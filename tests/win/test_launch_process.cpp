@@ -1,4 +1,4 @@
-#include "setup/launch_process.h"
+#include "engine/launch_process.h"
 
 #include <windows.h>
 

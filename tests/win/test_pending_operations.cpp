@@ -8,11 +8,11 @@
 
 #include "lib/narrow_path.h"
 #include "lib/win32/handle.h"
-#include "tests/win/win_test_support.h"
-#include "setup/batch_runner.h"
-#include "uninstall/conditional_deletions.h"
-#include "uninstall/pending_operations.h"
+#include "engine/conditional_deletions.h"
+#include "engine/pending_operations.h"
+#include "engine/system_folders.h"
 #include "uninstall/self_removal.h"
+#include "tests/win/win_test_support.h"
 
 namespace {
 

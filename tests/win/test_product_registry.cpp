@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/win/removal_test_support.h"
 #include "uninstall/product_registry.h"
 #include "uninstall/registry_keys.h"
+#include "tests/win/removal_test_support.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "setup/reboot.h"
+#include "engine/reboot.h"
 
 #include <windows.h>
 

@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "lib/narrow_path.h"
+#include "uninstall/shared_files.h"
 #include "tests/win/removal_test_support.h"
 #include "tests/win/win_test_support.h"
-#include "uninstall/shared_files.h"
 
 namespace {
 

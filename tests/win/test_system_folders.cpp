@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "lib/narrow_path.h"
-#include "setup/system_folders.h"
+#include "engine/system_folders.h"
 
 namespace {
 

@@ -6,12 +6,12 @@
 #include "lib/narrow_path.h"
 #include "lib/win32/fileops.h"
 #include "lib/win32/system_error.h"
-#include "tests/win/removal_test_support.h"
-#include "tests/win/win_test_support.h"
-#include "uninstall/core/uninstall_data.h"
+#include "core/uninstall_data.h"
 #include "uninstall/drivers.h"
 #include "uninstall/packages.h"
 #include "uninstall/whole_folder.h"
+#include "tests/win/removal_test_support.h"
+#include "tests/win/win_test_support.h"
 
 namespace {
 

@@ -10,10 +10,11 @@
 #include "lib/narrow_path.h"
 #include "lib/win32/file.h"
 #include "lib/win32/handle.h"
-#include "setup/install_context.h"
-#include "uninstall/core/conditional_deletions.h"
-#include "uninstall/core/uninstall_data.h"
-#include "uninstall/uninstall_data_file.h"
+#include "core/conditional_deletions.h"
+#include "core/uninstall_data.h"
+#include "engine/install_context.h"
+#include "engine/texts.h"
+#include "engine/uninstall_data_file.h"
 #include "win_test_support.h"
 
 namespace {

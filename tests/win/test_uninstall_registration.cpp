@@ -1,6 +1,6 @@
 // The uninstaller's icon put into a real program file, and the registry value writer of the
 // uninstall entry, on the real file system and registry.
-#include "setup/uninstall_registration.h"
+#include "install/uninstall_registration.h"
 
 #include <windows.h>
 
@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "setup/registry_values.h"
+#include "engine/registry_values.h"
 #include "win/win_test_support.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "setup/work_file.h"
+#include "engine/work_file.h"
 
 #include <windows.h>
 

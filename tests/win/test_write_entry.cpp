@@ -1,4 +1,4 @@
-#include "setup/write_entry.h"
+#include "install/write_entry.h"
 
 #include <windows.h>
 #include <psapi.h>
