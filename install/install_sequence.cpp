@@ -7,6 +7,7 @@
 #include "lib/narrow_path.h"
 #include "lib/win32/fileops.h"
 #include "lib/win32/system_error.h"
+#include "lib/win32/system_library.h"
 #include "core/product_flags.h"
 #include "core/system_checks.h"
 #include "core/uninstall_data.h"
@@ -86,9 +87,13 @@ void CheckSingleInstance() {
 void PlayGreetingSound() {
   const vk::String& sound = S().GreetingSound;
   if (C().automaticMode || sound.empty()) return;
-  using PlaySoundFn = BOOL(WINAPI*)(LPCWSTR, HMODULE, DWORD);
-  static HMODULE winmm = LoadLibraryExW(L"winmm.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
-  auto play = winmm ? reinterpret_cast<PlaySoundFn>(reinterpret_cast<void*>(GetProcAddress(winmm, "PlaySoundW"))) : nullptr;
+  // winmm stays loaded to the end: the sound plays on a thread of its own.
+  static const auto play = [] {
+    vk::Library winmm = vk::LoadSystemLibrary(L"winmm.dll");
+    const auto function = winmm.GetProc<decltype(PlaySoundW)>("PlaySoundW");
+    winmm.release();
+    return function;
+  }();
   // The sound stays in the settings until exit, as asynchronous playing from memory needs.
   if (play) play(reinterpret_cast<LPCWSTR>(sound.data()), nullptr, SND_ASYNC | SND_NODEFAULT | SND_MEMORY | SND_NOSTOP);
 }
