@@ -50,6 +50,18 @@ std::nullopt_t WrongType() {
 
 const BYTE* Bytes(const void* p) { return static_cast<const BYTE*>(p); }
 
+// A number of exactly its own size and the type given.
+template <class Number>
+std::optional<Number> ReadNumber(const RegistryKey& key, const Streng& name, DWORD wanted) {
+  DWORD type = REG_NONE;
+  const auto bytes = key.ReadBytes(name, sizeof(Number), &type);
+  if (!bytes) return std::nullopt;
+  if (type != wanted || bytes->size() != sizeof(Number)) return WrongType();
+  Number value = 0;
+  std::memcpy(&value, bytes->data(), sizeof value);  // stored little-endian, as Windows runs
+  return value;
+}
+
 }  // namespace
 
 bool RegistryKey::Open(HKEY parent, const Streng& path, REGSAM access) {
@@ -100,33 +112,21 @@ std::optional<String> RegistryKey::ReadAnsiText(const Streng& name, size_t maxBy
 }
 
 std::optional<uint32_t> RegistryKey::ReadDword(const Streng& name) const {
-  DWORD type = REG_NONE;
-  const auto bytes = ReadBytes(name, sizeof(uint32_t), &type);
-  if (!bytes) return std::nullopt;
-  if (type != REG_DWORD || bytes->size() != sizeof(uint32_t)) return WrongType();
-  uint32_t value = 0;
-  std::memcpy(&value, bytes->data(), sizeof value);  // Windows is little-endian, as the value is
-  return value;
+  return ReadNumber<uint32_t>(*this, name, REG_DWORD);
 }
 
 std::optional<uint64_t> RegistryKey::ReadQword(const Streng& name) const {
-  DWORD type = REG_NONE;
-  const auto bytes = ReadBytes(name, sizeof(uint64_t), &type);
-  if (!bytes) return std::nullopt;
-  if (type != REG_QWORD || bytes->size() != sizeof(uint64_t)) return WrongType();
-  uint64_t value = 0;
-  std::memcpy(&value, bytes->data(), sizeof value);
-  return value;
+  return ReadNumber<uint64_t>(*this, name, REG_QWORD);
 }
 
-bool RegistryKey::WriteText(const Streng& name, const Streng& text) {
-  return Done(RegSetValueExW(get(), W(name), 0, REG_SZ, Bytes(text.c_str()),
-                             DWORD((text.size() + 1) * sizeof(char16_t))));
-}
+bool RegistryKey::WriteText(const Streng& name, const Streng& text) { return WriteWide(name, REG_SZ, text); }
 
 bool RegistryKey::WriteExpandableText(const Streng& name, const Streng& text) {
-  return Done(RegSetValueExW(get(), W(name), 0, REG_EXPAND_SZ, Bytes(text.c_str()),
-                             DWORD((text.size() + 1) * sizeof(char16_t))));
+  return WriteWide(name, REG_EXPAND_SZ, text);
+}
+
+bool RegistryKey::WriteWide(const Streng& name, DWORD type, const Streng& text) {
+  return Done(RegSetValueExW(get(), W(name), 0, type, Bytes(text.c_str()), DWORD((text.size() + 1) * sizeof(char16_t))));
 }
 
 bool RegistryKey::WriteAnsiText(const Streng& name, const String& text) {

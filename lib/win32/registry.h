@@ -69,6 +69,8 @@ public:
   std::optional<uint32_t> ValueCount() const;
 
 private:
+  bool WriteWide(const Streng& name, DWORD type, const Streng& text);
+
   RegKey key_;
 };
 
