@@ -45,6 +45,13 @@ EntryPlacementFacts With(EntryPlacementFacts f, auto change) {
   return f;
 }
 
+// A portable installation whose data gives a shared subfolder.
+EntryPlacementFacts PortableShared(EntryPlacementFacts f) {
+  f.portable = true;
+  f.sharedSubfolder = u"Shared";
+  return f;
+}
+
 const Row kRows[] = {
     {"program into the installation folder", Facts(EntryKind::ProgramFile, u"app.exe", u""), u"C:\\App\\app.exe",
      true, u"app.exe"},
@@ -72,27 +79,22 @@ const Row kRows[] = {
      With(Facts(EntryKind::SharedFile, u"loose.txt", u"sub\\"), [](auto& f) { f.sharedDir.clear(); }),
      u"C:\\App\\sub\\loose.txt", true, u"loose.txt"},
     {"portable with a shared subfolder keeps a relative shared destination under it",
-     With(Facts(EntryKind::SharedFile, u"c.dll", u"sub\\"),
-          [](auto& f) { f.portable = true, f.sharedSubfolder = u"Shared"; }),
+     PortableShared(Facts(EntryKind::SharedFile, u"c.dll", u"sub\\")),
      u"C:\\App\\Shared\\sub\\c.dll", true, u"c.dll"},
     {"portable: a shared destination with a macro goes to the shared folder itself",
-     With(Facts(EntryKind::SharedFile, u"c.dll", u"%InstallDir%\\x\\"),
-          [](auto& f) { f.portable = true, f.sharedSubfolder = u"Shared"; }),
+     PortableShared(Facts(EntryKind::SharedFile, u"c.dll", u"%InstallDir%\\x\\")),
      u"C:\\Common\\Vendor\\c.dll", false, u"c.dll"},
     {"portable: an absolute shared destination goes to the shared folder itself",
-     With(Facts(EntryKind::SharedFile, u"c.dll", u"D:\\x\\"),
-          [](auto& f) { f.portable = true, f.sharedSubfolder = u"Shared"; }),
+     PortableShared(Facts(EntryKind::SharedFile, u"c.dll", u"D:\\x\\")),
      u"C:\\Common\\Vendor\\c.dll", false, u"c.dll"},
     {"portable: a rooted shared destination goes to the shared folder itself",
-     With(Facts(EntryKind::SharedFile, u"c.dll", u"\\x\\"),
-          [](auto& f) { f.portable = true, f.sharedSubfolder = u"Shared"; }),
+     PortableShared(Facts(EntryKind::SharedFile, u"c.dll", u"\\x\\")),
      u"C:\\Common\\Vendor\\c.dll", false, u"c.dll"},
     {"portable without a shared subfolder keeps the destination",
      With(Facts(EntryKind::SharedFile, u"c.dll", u"D:\\x\\"), [](auto& f) { f.portable = true; }),
      u"D:\\x\\c.dll", true, u"c.dll"},
     {"a non-shared kind keeps its destination in a portable installation",
-     With(Facts(EntryKind::ProgramFile, u"a.exe", u"D:\\x\\"),
-          [](auto& f) { f.portable = true, f.sharedSubfolder = u"Shared"; }),
+     PortableShared(Facts(EntryKind::ProgramFile, u"a.exe", u"D:\\x\\")),
      u"D:\\x\\a.exe", true, u"a.exe"},
     {"into the uninstall folder",
      With(Facts(EntryKind::ProgramFile, u"u.ico", u""), [](auto& f) { f.flags = IntoUninstallFolder; }),
