@@ -3,9 +3,12 @@
 #include <windows.h>
 #include <ole2.h>
 
+#include <string>
+
 #include "engine/install_context.h"
 #include "engine/notifications.h"
 #include "engine/progress.h"
+#include "engine/run_trace.h"
 #include "engine/work_file.h"
 
 namespace setup {
@@ -20,6 +23,8 @@ void RemoveSelfException() {}
 }  // namespace
 
 void exitInstaller(int exitCode) {
+  // Every end of a run, an error's too, closes the trace.
+  Trace("run ends with code " + std::to_string(exitCode));
   DestroyProgressWindow();
   DestroyBackgroundWindow();
   PumpMessages();

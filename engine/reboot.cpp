@@ -230,11 +230,13 @@ bool RestartWanted(ReplacementContext& context) {
   return context.AskYesNo(context.Text(37), context.Text(20));
 }
 
+bool RequestRestart() { return CurrentRestartRequest()(); }
+
 bool RestartIfRequired(ReplacementContext& context, const std::function<void()>& beforeRestart) {
   const bool restart = RestartWanted(context);
   if (beforeRestart) beforeRestart();
   if (!restart) return false;
-  CurrentRestartRequest()();
+  RequestRestart();
   return true;
 }
 

@@ -68,6 +68,8 @@ bool CreateRebootMarker(ReplacementContext& context, const vk::Streng& installFo
 using RestartRequest = bool (*)();
 bool RequestSystemRestart();
 RestartRequest SetRestartRequest(RestartRequest request);  // returns the previous one
+// Makes the restart request in use.
+bool RequestRestart();
 
 // Whether the run ends in a restart: nothing when the reboot-required flag is clear; the question
 // (text 37, caption 20) outside automatic mode or with bit 41, Yes without showing it when silent;

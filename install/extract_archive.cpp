@@ -2,6 +2,7 @@
 
 #include "lib/narrow_path.h"
 #include "core/archive.h"
+#include "core/entry_placement.h"
 #include "core/overwrite.h"
 #include "core/product_flags.h"
 #include "engine/engine_macros.h"
@@ -18,38 +19,32 @@ namespace setup {
 namespace {
 
 
-constexpr uint32_t kPermanent = 0x20;
-constexpr uint32_t kIntoUninstallFolder = 0x40;
-
 bool Is(const ArchiveEntry& e, EntryKind kind) { return IsKind(e.kind, kind); }
 
 void Check(int code) {
   if (code) corruptInstaller(code, false);
 }
 
-// A product without uninstall data has no shared folder; its shared files go into the
-// installation folder rather than wherever the current folder happens to be.
-vk::Streng SharedFolder() {
+// The run's folders for placing entries, gathered once.
+EntryPlacementFacts RunFolders() {
   const InstallContext& c = Context();
-  return c.sharedDir.empty() ? c.installDir : c.sharedDir;
-}
-
-vk::Streng DefaultFolderOf(DefaultFolder folder) {
-  const InstallContext& c = Context();
-  switch (folder) {
-    case DefaultFolder::Installation: return c.installDir;
-    case DefaultFolder::Shared: return SharedFolder();
-    case DefaultFolder::Fonts: return FolderPath(SystemFolder::Fonts);
-    case DefaultFolder::System: return FolderPath(SystemFolder::System);
-    default: return {};
-  }
+  EntryPlacementFacts f;
+  f.installDir = c.installDir;
+  f.sharedDir = c.sharedDir;
+  f.uninstallDir = c.uninstallDir;
+  f.fontsDir = FolderPath(SystemFolder::Fonts);
+  f.systemDir = FolderPath(SystemFolder::System);
+  f.sharedSubfolder = c.settings.SharedSubfolder;
+  f.portable = c.portable;
+  f.expandMacros = [](const vk::Streng& text) { return ExpandMacros(text); };
+  return f;
 }
 
 // The lists that the registration steps read, filled before the replacement decision so that a
 // skipped entry is still counted and registered.
 void AddToRunLists(const ArchiveEntry& e, const vk::Streng& target, const vk::Streng& name) {
   InstallContext& c = Context();
-  const bool permanent = (e.flags & kPermanent) != 0;
+  const bool permanent = (e.flags & EntryFlag::Permanent) != 0;
   const vk::String target8 = vk::EncodeNarrowPath(target);
   switch (EntryKind(e.kind)) {
     case EntryKind::SharedFile:
@@ -79,10 +74,10 @@ void RecordRemoval(InstallContext::RemovalRecord::Kind kind, const vk::Streng& p
 // The shortcut that an entry asks for, appended to the data's shortcut list.
 void RequestShortcut(const ArchiveEntry& e, const vk::Streng& target) {
   ShortcutEntry s;
-  s.desktop = (e.flags & 0x1) != 0;
-  s.startMenu = (e.flags & 0x2) != 0;
+  s.desktop = (e.flags & EntryFlag::DesktopShortcut) != 0;
+  s.startMenu = (e.flags & EntryFlag::StartMenuShortcut) != 0;
   s.startup = Is(e, EntryKind::StartupProgramFile);
-  s.options = (e.flags & kPermanent) ? 1 : 0;
+  s.options = (e.flags & EntryFlag::Permanent) ? 1 : 0;
   s.target = target;
   s.name = vk::Utf8ToStreng(e.textA);
   s.icon = e.textB;
@@ -107,43 +102,23 @@ void ExtractArchive(Container& container) {
   ArchiveReader reader(*container.archive, container.header.itemSizes,
                        container.header.enciphered() ? &container.cipher : nullptr, s.hasFlag(flag::ArchiveCompressed));
   const size_t count = container.header.itemSizes.size();
+  const EntryPlacementFacts folders = RunFolders();
   for (size_t i = 0; i < count; ++i) {
     SetProgress(int(28 + i * 62 / count));
     ArchiveEntry e;
     int32_t size = 0;
     Check(reader.nextEntry(e, size));
+    EntryPlacementFacts where = folders;
+    where.kind = e.kind;
+    where.flags = e.flags;
+    where.name = vk::DecodeNarrowPath(e.name);
+    where.destination = e.destination;
+    const EntryPlacement placed = PlaceEntry(where);
+    if (placed.damaged) Check(kCorruptEntry);
     const KindInfo* kind = FindKind(e.kind);
-    if (!kind || (kind->folder == DefaultFolder::None && e.destination.empty())) Check(kCorruptEntry);
-
-    // The name; a destination without a backslash renames the file.
-    vk::Streng name = vk::DecodeNarrowPath(e.name);
-    vk::Streng destination = e.destination;
-    if (!destination.empty() && destination.find(u'\\') == vk::Streng::npos) {
-      name = destination;
-      e.name = vk::EncodeNarrowPath(name);
-      destination.clear();
-    }
-    if (Is(e, EntryKind::SharedFile) && c.portable && !s.SharedSubfolder.empty()) {
-      const bool keep = destination.find(u'\\') != vk::Streng::npos && destination.front() != u'%' &&
-                        !(destination.size() >= 2 && destination[1] == u':') && destination.front() != u'\\';
-      destination = keep ? vk::MakeAbsolutePath(vk::JoinPath(c.installDir, s.SharedSubfolder), destination) : vk::Streng();
-    }
-
-    // The target and whether its folder is to be created.
-    vk::Streng target;
-    bool createFolder = false;
-    if (!destination.empty()) {
-      destination = ExpandMacros(destination);
-      if (destination.size() >= 2 && destination.ends_with(u"\\\\")) destination.pop_back();
-      target = vk::MakeAbsolutePath(Is(e, EntryKind::SharedFile) ? SharedFolder() : c.installDir, destination);
-      if (!target.empty() && target.back() == u'\\') target += name;
-      createFolder = true;
-    } else if (e.flags & kIntoUninstallFolder) {
-      target = vk::JoinPath(c.uninstallDir, name);
-    } else {
-      target = vk::JoinPath(DefaultFolderOf(kind->folder), name);
-      createFolder = kind->createsDefaultFolder;
-    }
+    const vk::Streng& name = placed.name;
+    const vk::Streng& target = placed.target;
+    if (placed.renamed) e.name = vk::EncodeNarrowPath(name);
 
     if (s.hasFlag(flag::HidePaths) || e.name == "b/0@+") SetStatus(54);
     else SetStatusLine(target);
@@ -159,18 +134,18 @@ void ExtractArchive(Container& container) {
     GatherReplacementFacts(facts);
     const ReplacementDecision decision = DecideReplacement(facts);
     if (!decision.log.empty()) LogTextW(decision.log);
-    const bool permanent = (e.flags & kPermanent) != 0;
+    const bool permanent = (e.flags & EntryFlag::Permanent) != 0;
     if (!decision.install) {
       if (decision.recordSkipped) RecordRemoval(InstallContext::RemovalRecord::File, target);
       Check(reader.readData({}));
       continue;
     }
 
-    if ((Is(e, EntryKind::ProgramFile) && (e.flags & 0x3)) || Is(e, EntryKind::StartupProgramFile))
+    if ((Is(e, EntryKind::ProgramFile) && (e.flags & (EntryFlag::DesktopShortcut | EntryFlag::StartMenuShortcut))) || Is(e, EntryKind::StartupProgramFile))
       RequestShortcut(e, target);
 
     const vk::Streng folder = vk::PathFolder(target);
-    if (createFolder && !vk::EqualsNoCase(folder, c.installDir)) {
+    if (placed.createFolder && !vk::EqualsNoCase(folder, c.installDir)) {
       if (!CreateTargetFolder(files, folder, target)) {
         Check(reader.readData({}));
         continue;

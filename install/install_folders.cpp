@@ -26,20 +26,12 @@
 #include "engine/system_folders.h"
 #include "engine/texts.h"
 #include "install/default_folder.h"
+#include "install/phases.h"
 #include "install/previous_installation.h"
 
 namespace setup {
 
 namespace {
-
-enum : int {
-  kFlagMustUninstall = 0,
-  kFlagFolderPage = 7,
-  kFlagNoConfirmation = 28,
-  kFlagStartMenuPage = 34,
-  kFlagCompareVersions = 36,
-  kFlagSecondUpgradeQuestion = 44,
-};
 
 
 vk::Streng WithoutTrailingBackslash(vk::Streng path) {
@@ -79,12 +71,12 @@ vk::Streng FolderFromRegistry(const vk::Streng& reference) {
 }
 
 // Over an earlier installation: it may have to go first, it may refuse an older version, and
-// the user confirms the kind of run.
-void InstallOverPreviousInstallation() {
+// the user confirms the kind of run. False when the run ends here.
+bool InstallOverPreviousInstallation() {
   InstallContext& c = Context();
   const InstallSettings& s = c.settings;
   const UninstallEntry entry = FindInstalledProduct(s.UninstallKeyName);
-  if (MustUninstallFirst(s.hasFlag(kFlagMustUninstall), s.UpgradeFloor, c.previousVersion)) {
+  if (MustUninstallFirst(s.hasFlag(flag::MustUninstallFirst), s.UpgradeFloor, c.previousVersion)) {
     // The user must see this even in a scripted run.
     c.automaticMode = false;
     const vk::Streng& uninstall = entry.QuietUninstallString.empty() ? entry.UninstallString : entry.QuietUninstallString;
@@ -93,22 +85,23 @@ void InstallOverPreviousInstallation() {
     if (User().ShowPage(Page::MustUninstall, none))
       LaunchProcess(MustUninstallCommand(uninstall, vk::FromW(GetCommandLineW())),
                     LaunchOption::ErrorBox | LaunchOption::ProgramFolder);
-    exitInstaller(1);
+    return false;
   }
   if (DowngradeRefused(entry.NoDowngradeBelow, s.DisplayVersion)) {
     if (!c.automaticMode) showError(vk::Format(formatText(106), vk::Trim(entry.NoDowngradeBelow)));
-    exitInstaller(1);
+    return false;
   }
-  const RunClassification run = ClassifyRun(s.hasFlag(kFlagCompareVersions), c.previousVersion, s.DisplayVersion);
+  const RunClassification run = ClassifyRun(s.hasFlag(flag::CompareVersions), c.previousVersion, s.DisplayVersion);
   c.runKind = run.kind;
-  if (c.automaticMode || s.hasFlag(kFlagNoConfirmation)) return;
+  if (c.automaticMode || s.hasFlag(flag::NoReinstallConfirmation)) return true;
   if (!AskYesNo(vk::Format(formatText(run.kindText), c.previousFolder, text(7)), text(2))) cancelInstallation();
-  if (AsksSecondUpgradeQuestion(s.hasFlag(kFlagSecondUpgradeQuestion), c.previousVersion,
+  if (AsksSecondUpgradeQuestion(s.hasFlag(flag::SecondUpgradeQuestion), c.previousVersion,
                                 vk::Cp1252ToStreng(s.WarningVersion)) &&
       !AskYesNo(text(72), text(20))) {
     QueueNotification(vk::AnsiToStreng(s.CancelAddress), false);
-    exitInstaller(1);
+    return false;
   }
+  return true;
 }
 
 // The user's own folders, which must not become an installation folder.
@@ -183,7 +176,7 @@ vk::Streng NewInstallationFolder(const vk::Streng& proposal, uint64_t neededByte
   // A relative folder (from /d:) must not send files to wherever the current folder happens to
   // be: it goes under Program Files as given.
   vk::Streng folder = FolderUnderProgramFiles(WithoutTrailingBackslash(vk::Trim(proposal)), s.Bitness, EngineFolders());
-  if (c.automaticMode || !s.hasFlag(kFlagFolderPage) || !WindowsAllowed()) {
+  if (c.automaticMode || !s.hasFlag(flag::FolderPage) || !WindowsAllowed()) {
     if (c.automaticMode) CreateFolderTree(folder);  // a failure shows where the files go: each entry reports it
     return folder;
   }
@@ -208,7 +201,7 @@ void ChooseStartMenuFolder() {
   }
   c.startMenuFolder = ExpandMacros(s.ProductStartMenu);
   const bool skipForPortable = c.portable && (c.ProductFlags2 & (1u << flag2::NoShortcutsOnRemovable));
-  if (c.previousInstallExists || c.automaticMode || !s.hasFlag(kFlagStartMenuPage) || skipForPortable) return;
+  if (c.previousInstallExists || c.automaticMode || !s.hasFlag(flag::StartMenuPage) || skipForPortable) return;
   if (!User().ShowPage(Page::StartMenuFolder, c.startMenuFolder)) cancelInstallation();
 }
 
@@ -220,23 +213,29 @@ void CreateLogged(const vk::Streng& folder, const char16_t* what) {
 
 }  // namespace
 
-void ChooseInstallFolder(uint64_t neededBytes) {
+void ChooseInstallFolder(InstallRun& run) {
   InstallContext& c = Context();
   const InstallSettings& s = c.settings;
   const vk::Streng defaultFolder = DefaultInstallFolder();
   if (ParseRegistryValueReference(defaultFolder)) {
     c.installDir = FolderFromRegistry(defaultFolder);
   } else if (s.hasFlag(flag::Uninstaller) && c.previousInstallExists) {
-    InstallOverPreviousInstallation();
+    if (!InstallOverPreviousInstallation()) {
+      run.endCode = 1;
+      return;
+    }
     c.installDir = WithoutTrailingBackslash(c.previousFolder);
   } else {
-    c.installDir = NewInstallationFolder(c.overridePath.empty() ? defaultFolder : c.overridePath, neededBytes);
+    c.installDir = NewInstallationFolder(c.overridePath.empty() ? defaultFolder : c.overridePath,
+                                         ArchiveItemsSize(run.container));
   }
   c.portable = vk::IsOnRemovableDrive(c.installDir);
   ChooseStartMenuFolder();
 }
 
-void PrepareFolders() {
+namespace {
+
+void MakeDataFolders() {
   InstallContext& c = Context();
   const InstallSettings& s = c.settings;
   c.uninstallDir = s.UninstallSubdir.empty() ? c.installDir : vk::JoinPath(c.installDir, s.UninstallSubdir);
@@ -249,6 +248,14 @@ void PrepareFolders() {
     c.sharedDir = shared.empty() || IsAbsolute(shared) ? shared : vk::JoinPath(SharedBase(s.SharedFolderBase, s.Bitness), shared);
   }
   CreateLogged(c.sharedDir, u"shared");
+}
+
+}  // namespace
+
+void PrepareFolders(InstallRun&) {
+  MakeDataFolders();
+  // The log names the folders from here on.
+  UpdateLogContext();
 }
 
 }  // namespace setup

@@ -9,7 +9,6 @@
 #include "core/previous_install.h"
 #include "core/product_flags.h"
 #include "core/uninstall_values.h"
-#include "core/version_compare.h"
 #include "engine/engine_macros.h"
 #include "engine/errors.h"
 #include "engine/install_context.h"
@@ -72,26 +71,8 @@ vk::Streng ReadReferencedValue(const vk::Streng& reference) {
   return Text(key, ref->value);
 }
 
-void CheckMasterProduct() {
+void LookUpPreviousInstallation(InstallRun&) {
   InstallContext& c = Context();
-  const InstallSettings& s = c.settings;
-  if (!s.hasFlag(flag::RequiresMasterProduct)) return;
-  const bool intoMasterFolder = DefaultFolderIsMaster();
-  const UninstallEntry master = FindInstalledProduct(s.MasterProductName);
-  const bool found = master.installed && !(intoMasterFolder && master.InstallLocation.empty());
-  if (!found) {
-    refuseInstallation(vk::Format(formatText(12), s.MasterProductTitle));
-  }
-  if (!vk::Trim(s.MinimumMasterVersion).empty() &&
-      CompareProductVersion(master.DisplayVersion, s.MinimumMasterVersion) < 0) {
-    refuseInstallation(vk::Format(formatText(112), s.MinimumMasterVersion, s.MasterProductTitle));
-  }
-  if (intoMasterFolder) c.masterFolder = master.InstallLocation;
-}
-
-void LookUpPreviousInstallation() {
-  InstallContext& c = Context();
-  if (!c.settings.hasFlag(flag::Uninstaller)) return;
   const UninstallEntry entry = FindInstalledProduct(c.settings.UninstallKeyName);
   c.previousFolder = vk::Trim(entry.InstallLocation);
   if (c.previousFolder.empty()) c.previousFolder = vk::Trim(FolderFromPreviousInstallText());

@@ -2,6 +2,7 @@
 // What the system's list of installed programs says about this product, its master product and an
 // earlier installation of it; and the checks of the start that depend on them.
 #include "lib/strings.h"
+#include "install/install_run.h"
 
 namespace setup {
 
@@ -25,12 +26,9 @@ UninstallEntry FindInstalledProduct(const vk::Streng& name);
 // none or the text is no such reference.
 vk::Streng ReadReferencedValue(const vk::Streng& reference);
 
-// The product needs its master product, at least in the minimum version; refuses the run
-// otherwise. A "<master>" default folder becomes the master's folder.
-void CheckMasterProduct();
-
-// Reads the earlier installation into the context: its folder, version, shared-file list and
-// Start Menu folder. It counts only while its folder exists.
-void LookUpPreviousInstallation();
+// The phase that reads the earlier installation of a product with an uninstaller into the
+// context: its folder, version, shared-file list and Start Menu folder. It counts only while its
+// folder exists.
+void LookUpPreviousInstallation(InstallRun& run);
 
 }  // namespace setup

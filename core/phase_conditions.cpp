@@ -1,0 +1,26 @@
+#include "core/phase_conditions.h"
+
+#include "core/product_flags.h"
+
+namespace setup::when {
+
+bool ProductNamesBitness(const PhaseFacts& f) { return f.bitness == 1 || f.bitness == 2; }
+bool MinimumVersionGiven(const PhaseFacts& f) { return f.minimumVersionGiven; }
+bool MasterProductRequired(const PhaseFacts& f) { return f.flag(flag::RequiresMasterProduct); }
+bool SingleInstance(const PhaseFacts& f) { return f.flag(flag::SingleInstance); }
+bool Uninstaller(const PhaseFacts& f) { return f.flag(flag::Uninstaller); }
+// The sound greets a user; a scripted run has none.
+bool GreetingSoundPlays(const PhaseFacts& f) { return !f.automaticMode && f.greetingSound; }
+bool PortableWithoutUninstaller(const PhaseFacts& f) { return f.portable && f.flag(flag::PortableWithoutUninstaller); }
+bool Upgrade(const PhaseFacts& f) { return f.runKind == RunKind::Upgrade; }
+// Over an earlier installation; with its option, only over the same version.
+bool ReinstallBatchRuns(const PhaseFacts& f) {
+  return f.previousInstallExists && (f.runKind == RunKind::Reinstall || !f.flag2(flag2::ReinstallBatchSameVersionOnly));
+}
+bool LaunchOnExit(const PhaseFacts& f) { return f.launchOnExit; }
+bool RedirectionSwitchedOff(const PhaseFacts& f) { return f.bitness == 1 && !f.wow64RedirectionFailed; }
+bool RestartRequested(const PhaseFacts& f) { return f.rebootRequested; }
+// A restart replaces the launches at the end.
+bool NoRestart(const PhaseFacts& f) { return !f.rebootRequested; }
+
+}  // namespace setup::when

@@ -1,0 +1,45 @@
+#pragma once
+// When the phases of an installation run: predicates over the facts of the run as they stand
+// when a phase is reached (earlier phases change them: the kind of run, portable mode, the
+// restart answer).
+#include <cstdint>
+
+#include "core/previous_install.h"
+
+namespace setup {
+
+struct PhaseFacts {
+  uint64_t productFlags = 0;   // ProductFlags
+  uint32_t productFlags2 = 0;  // ProductFlags2
+  bool automaticMode = false;
+  uint8_t bitness = 0;         // 1: a 64-bit product, 2: a 32-bit one, else either
+  bool wow64RedirectionFailed = false;
+  bool minimumVersionGiven = false;
+  bool greetingSound = false;
+  bool previousInstallExists = false;
+  RunKind runKind = RunKind::Fresh;
+  bool portable = false;
+  bool launchOnExit = false;   // a program is to be launched when the run ends
+  bool rebootRequested = false;
+
+  bool flag(int bit) const { return bit >= 0 && bit < 64 && ((productFlags >> bit) & 1) != 0; }
+  bool flag2(int bit) const { return bit >= 0 && bit < 32 && ((productFlags2 >> bit) & 1) != 0; }
+};
+
+namespace when {
+bool ProductNamesBitness(const PhaseFacts& f);
+bool MinimumVersionGiven(const PhaseFacts& f);
+bool MasterProductRequired(const PhaseFacts& f);
+bool SingleInstance(const PhaseFacts& f);
+bool Uninstaller(const PhaseFacts& f);  // the product is removable: it has uninstall data
+bool GreetingSoundPlays(const PhaseFacts& f);
+bool PortableWithoutUninstaller(const PhaseFacts& f);
+bool Upgrade(const PhaseFacts& f);
+bool ReinstallBatchRuns(const PhaseFacts& f);
+bool LaunchOnExit(const PhaseFacts& f);
+bool RedirectionSwitchedOff(const PhaseFacts& f);  // the 64-bit product's WOW64 redirection
+bool RestartRequested(const PhaseFacts& f);
+bool NoRestart(const PhaseFacts& f);
+}  // namespace when
+
+}  // namespace setup
