@@ -122,73 +122,74 @@ int BuildUninstallValues(const UninstallValueInputs& in, std::vector<RegValueOp>
   for (const UninstallValue& v : in.customValues)
     if (v.type != 1 && v.type != 2 && v.type != 4) return kErrUninstallValueType;
 
+  namespace V = entry_value;
   ValueList list(ops);
-  list.wide(u"UninstallString", UninstallCommand(in.uninstallerPath, in.uninstallName, false));
-  list.wide(u"QuietUninstallString", UninstallCommand(in.uninstallerPath, in.uninstallName, true));
-  list.wide(u"DisplayName", s.ProductName);
-  list.wide(u"InstallSource", in.setupPath);
-  list.wide(u"Publisher", s.Publisher, true);
-  list.dword(u"Bitness", s.Bitness);
-  list.ansi(u"DisplayVersion", s.DisplayVersion8(), true);
-  list.ansi(u"NoDowngradeBelow", s.NoDowngradeBelow, true);
-  if (!in.productIconPath.empty()) list.wide(u"DisplayIcon", in.productIconPath);
+  list.wide(V::UninstallString, UninstallCommand(in.uninstallerPath, in.uninstallName, false));
+  list.wide(V::QuietUninstallString, UninstallCommand(in.uninstallerPath, in.uninstallName, true));
+  list.wide(V::DisplayName, s.ProductName);
+  list.wide(V::InstallSource, in.setupPath);
+  list.wide(V::Publisher, s.Publisher, true);
+  list.dword(V::Bitness, s.Bitness);
+  list.ansi(V::DisplayVersion, s.DisplayVersion8(), true);
+  list.ansi(V::NoDowngradeBelow, s.NoDowngradeBelow, true);
+  if (!in.productIconPath.empty()) list.wide(V::DisplayIcon, in.productIconPath);
   uint32_t major = 0, minor = 0;
   if (SplitVersion(s.DisplayVersion, major, minor)) {
-    list.dword(u"VersionMajor", major);
-    list.dword(u"VersionMinor", minor);
+    list.dword(V::VersionMajor, major);
+    list.dword(V::VersionMinor, minor);
   }
-  list.wide(u"ProductRegistry", s.ProductRegistry, true);
-  list.wide(u"ProductStartMenu", in.startMenuFolder, true);
-  list.wide(u"SharedPath", in.sharedFolder, true);
-  list.ansi(u"ProductFonts", in.productFonts, true);
-  list.ansi(u"ProductFlags", vk::Format("%lld", static_cast<long long>(s.ProductFlags)));
-  list.ansi(u"ProductFlags2", vk::Format("%u", in.ProductFlags2));
-  list.ansi(u"UninstallBatch1", s.UninstallBatch1, true);
-  list.ansi(u"UninstallBatch2", s.UninstallBatch2, true);
-  list.ansi(u"SharedFiles", in.sharedFiles, true);
-  list.wide(u"UninstallSubdir", s.UninstallSubdir, true);
-  list.wide(u"AddToPathSubfolder", s.AddToPathSubfolder, true);
+  list.wide(V::ProductRegistry, s.ProductRegistry, true);
+  list.wide(V::ProductStartMenu, in.startMenuFolder, true);
+  list.wide(V::SharedPath, in.sharedFolder, true);
+  list.ansi(V::ProductFonts, in.productFonts, true);
+  list.ansi(V::ProductFlags, vk::Format("%lld", static_cast<long long>(s.ProductFlags)));
+  list.ansi(V::ProductFlags2, vk::Format("%u", in.ProductFlags2));
+  list.ansi(V::UninstallBatch1, s.UninstallBatch1, true);
+  list.ansi(V::UninstallBatch2, s.UninstallBatch2, true);
+  list.ansi(V::SharedFiles, in.sharedFiles, true);
+  list.wide(V::UninstallSubdir, s.UninstallSubdir, true);
+  list.wide(V::AddToPathSubfolder, s.AddToPathSubfolder, true);
   // Only the all-users mode is kept; any other mode reads back as the user's own folders.
-  list.dword(u"ShortcutMode", s.ShortcutMode == 1 ? 1 : 0, true);
-  list.ansi(u"NotifyURL", s.NotifyURL, true);
-  list.ansi(u"SupportOffer", s.SupportOffer, true);
-  list.wide(u"DesktopFolder", s.DesktopFolder, true);
+  list.dword(V::ShortcutMode, s.ShortcutMode == 1 ? 1 : 0, true);
+  list.ansi(V::NotifyURL, s.NotifyURL, true);
+  list.ansi(V::SupportOffer, s.SupportOffer, true);
+  list.wide(V::DesktopFolder, s.DesktopFolder, true);
   const uint64_t kilobytes = in.installedBytes / 1024;
   if (kilobytes >= 1 && kilobytes <= kMaxDword)
-    list.dword(u"EstimatedSize", uint32_t(kilobytes));
+    list.dword(V::EstimatedSize, uint32_t(kilobytes));
   else
-    list.remove(u"EstimatedSize", {});
-  list.wide(u"DisplayTitle", s.InstallerTitle);
-  list.dword(u"TitleColor", s.TitleColor);
-  list.ansi(u"TitleSize", DecimalText(s.TitleSize));
-  list.dword(u"TopColor", s.TopColor);
+    list.remove(V::EstimatedSize, {});
+  list.wide(V::DisplayTitle, s.InstallerTitle);
+  list.dword(V::TitleColor, s.TitleColor);
+  list.ansi(V::TitleSize, DecimalText(s.TitleSize));
+  list.dword(V::TopColor, s.TopColor);
   if (s.MonoColor())
-    list.remove(u"BottomColor", {});
+    list.remove(V::BottomColor, {});
   else
-    list.dword(u"BottomColor", s.BottomColor);
-  list.dword(u"MonoColor", s.MonoColor() ? 1 : 0);
-  list.dword(u"TitleShadow", s.TitleShadow);
-  list.dword(u"TitlePosition", s.TitlePosition);
-  list.ansi(u"TitleFont", s.TitleFont);
-  list.wide(u"TaskbarText", s.TaskbarText);
-  list.wide(u"CopyrightText", s.CopyrightText);
-  list.ansi(u"CopyrightFont", s.CopyrightFont);
-  list.ansi(u"CopyrightSize", DecimalText(s.CopyrightSize));
-  list.ansi(u"CopyrightColor", ColourText(s.CopyrightColor));
-  list.dword(u"CopyrightPos", s.CopyrightPos);
-  list.qword(u"Session", in.sessionNumber);
+    list.dword(V::BottomColor, s.BottomColor);
+  list.dword(V::MonoColor, s.MonoColor() ? 1 : 0);
+  list.dword(V::TitleShadow, s.TitleShadow);
+  list.dword(V::TitlePosition, s.TitlePosition);
+  list.ansi(V::TitleFont, s.TitleFont);
+  list.wide(V::TaskbarText, s.TaskbarText);
+  list.wide(V::CopyrightText, s.CopyrightText);
+  list.ansi(V::CopyrightFont, s.CopyrightFont);
+  list.ansi(V::CopyrightSize, DecimalText(s.CopyrightSize));
+  list.ansi(V::CopyrightColor, ColourText(s.CopyrightColor));
+  list.dword(V::CopyrightPos, s.CopyrightPos);
+  list.qword(V::Session, in.sessionNumber);
   const bool bitmap = s.hasFlag(flag::BackgroundBitmap) && !s.BackgroundBitmap.empty();
   if (bitmap) {
-    list.dword(u"BitmapSize", uint32_t(s.BitmapSize));
+    list.dword(V::BitmapSize, uint32_t(s.BitmapSize));
     if (s.BitmapTPI == -1)
-      list.remove(u"BitmapTPI", {});
+      list.remove(V::BitmapTPI, {});
     else
-      list.dword(u"BitmapTPI", uint32_t(s.BitmapTPI));
-    list.dword(u"StretchMode", uint32_t(s.StretchMode));
+      list.dword(V::BitmapTPI, uint32_t(s.BitmapTPI));
+    list.dword(V::StretchMode, uint32_t(s.StretchMode));
   } else {
-    list.remove(u"BitmapSize", {});
-    list.remove(u"BitmapTPI", {});
-    list.remove(u"StretchMode", {});
+    list.remove(V::BitmapSize, {});
+    list.remove(V::BitmapTPI, {});
+    list.remove(V::StretchMode, {});
   }
 
   for (const UninstallValue& v : in.customValues) {
@@ -205,8 +206,8 @@ int BuildUninstallValues(const UninstallValueInputs& in, std::vector<RegValueOp>
     ops.back().custom = true;
   }
 
-  list.wide(u"InstallLocation", in.installFolder);
-  list.ansi(u"InstallDate", in.installDate);
+  list.wide(V::InstallLocation, in.installFolder);
+  list.ansi(V::InstallDate, in.installDate);
   return 0;
 }
 

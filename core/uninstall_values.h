@@ -11,6 +11,32 @@
 
 namespace setup {
 
+// The names of the entry's values, each once, in write order: the writer below and every reader
+// (the uninstaller, a later installation, the master-product check) take them from here. A stored
+// name is its constant's own name, and it never changes: other programs read these values too.
+#define BRIMSTEAD_UNINSTALL_VALUES(X)                                                                          \
+  X(UninstallString) X(QuietUninstallString) X(DisplayName) X(InstallSource) X(Publisher) X(Bitness)           \
+  X(DisplayVersion) X(NoDowngradeBelow) X(DisplayIcon) X(VersionMajor) X(VersionMinor) X(ProductRegistry)      \
+  X(ProductStartMenu) X(SharedPath) X(ProductFonts) X(ProductFlags) X(ProductFlags2) X(UninstallBatch1)        \
+  X(UninstallBatch2) X(SharedFiles) X(UninstallSubdir) X(AddToPathSubfolder) X(ShortcutMode) X(NotifyURL)      \
+  X(SupportOffer) X(DesktopFolder) X(EstimatedSize) X(DisplayTitle) X(TitleColor) X(TitleSize) X(TopColor)     \
+  X(BottomColor) X(MonoColor) X(TitleShadow) X(TitlePosition) X(TitleFont) X(TaskbarText) X(CopyrightText)     \
+  X(CopyrightFont) X(CopyrightSize) X(CopyrightColor) X(CopyrightPos) X(Session) X(BitmapSize) X(BitmapTPI)    \
+  X(StretchMode) X(InstallLocation) X(InstallDate)
+
+namespace entry_value {
+#define BRIMSTEAD_VALUE_NAME(name) inline constexpr char16_t name[] = u"" #name;
+BRIMSTEAD_UNINSTALL_VALUES(BRIMSTEAD_VALUE_NAME)
+#undef BRIMSTEAD_VALUE_NAME
+}  // namespace entry_value
+
+// Every name of the table.
+inline constexpr const char16_t* kUninstallValueNames[] = {
+#define BRIMSTEAD_VALUE_NAME(name) entry_value::name,
+    BRIMSTEAD_UNINSTALL_VALUES(BRIMSTEAD_VALUE_NAME)
+#undef BRIMSTEAD_VALUE_NAME
+};
+
 enum class RegValueKind {
   Wide,    // REG_SZ, UTF-16
   Ansi,    // REG_SZ, 8-bit text in the ANSI code page

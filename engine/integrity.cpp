@@ -4,7 +4,6 @@
 #include <softpub.h>
 #include <wintrust.h>
 
-#include "lib/win32/handle.h"
 #include "lib/win32/system_library.h"
 #include "engine/errors.h"
 #include "engine/install_context.h"
@@ -16,16 +15,15 @@ namespace {
 constexpr uint32_t kIntegrityChecksum = 1;
 constexpr uint32_t kIntegritySignature = 2;
 
-using WinVerifyTrustFn = LONG(WINAPI*)(HWND, GUID*, LPVOID);
+using WinVerifyTrustFn = decltype(WinVerifyTrust);
 
 // Loaded once and kept: the library stays for the process.
-WinVerifyTrustFn LoadWinVerifyTrust() {
-  static vk::ModuleHandle library;
-  static WinVerifyTrustFn function = nullptr;
+WinVerifyTrustFn* LoadWinVerifyTrust() {
+  static vk::Library library;
+  static WinVerifyTrustFn* function = nullptr;
   if (function) return function;
-  if (!library) library.reset(vk::LoadSystemLibrary(L"wintrust.dll"));
-  if (library)
-    function = reinterpret_cast<WinVerifyTrustFn>(reinterpret_cast<void*>(GetProcAddress(library.get(), "WinVerifyTrust")));
+  if (!library) library = vk::LoadSystemLibrary(L"wintrust.dll");
+  function = library.GetProc<WinVerifyTrustFn>("WinVerifyTrust");
   return function;
 }
 
@@ -33,7 +31,7 @@ WinVerifyTrustFn LoadWinVerifyTrust() {
 
 TrustFacts VerifyFileSignature(const vk::Streng& path) {
   TrustFacts facts;
-  WinVerifyTrustFn verify = LoadWinVerifyTrust();
+  WinVerifyTrustFn* verify = LoadWinVerifyTrust();
   if (!verify) {
     facts.available = false;
     return facts;

@@ -2,38 +2,22 @@
 
 #include <windows.h>
 
-#include "lib/win32/handle.h"
+#include "lib/win32/registry.h"
+#include "lib/win32/system_library.h"
 
 namespace setup {
 
 namespace {
 
 // GetVersionEx is told a compatibility version by the manifest; RtlGetVersion is not.
-using RtlGetVersionFn = LONG(WINAPI*)(OSVERSIONINFOEXW*);
-using GetProductInfoFn = BOOL(WINAPI*)(DWORD, DWORD, DWORD, DWORD, DWORD*);
-using GetNativeSystemInfoFn = void(WINAPI*)(SYSTEM_INFO*);
-using IsWow64ProcessFn = BOOL(WINAPI*)(HANDLE, BOOL*);
-using WineGetVersionFn = const char*(CDECL*)();
-
-template <class F>
-F Lookup(HMODULE module, const char* name) {
-  if (!module) return nullptr;
-  return reinterpret_cast<F>(reinterpret_cast<void*>(GetProcAddress(module, name)));
-}
+using RtlGetVersionFn = LONG WINAPI(OSVERSIONINFOEXW*);
+using WineGetVersionFn = const char* CDECL();
 
 vk::String ReadReleaseId() {
-  vk::RegKey key;
-  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"Software\\Microsoft\\Windows NT\\CurrentVersion", 0,
-                    KEY_QUERY_VALUE, key.put()) != ERROR_SUCCESS)
-    return {};
-  wchar_t buffer[64] = {};
-  DWORD type = 0, size = sizeof(buffer) - sizeof(wchar_t);
-  if (RegQueryValueExW(key.get(), L"ReleaseId", nullptr, &type, reinterpret_cast<BYTE*>(buffer),
-                       &size) != ERROR_SUCCESS ||
-      type != REG_SZ)
-    return {};
-  buffer[size / sizeof(wchar_t)] = 0;
-  return vk::StrengToAnsi(vk::FromW(buffer));
+  vk::RegistryKey key;
+  if (!key.Open(HKEY_LOCAL_MACHINE, u"Software\\Microsoft\\Windows NT\\CurrentVersion", KEY_QUERY_VALUE)) return {};
+  // Short numbers such as "2009"; anything longer is not one.
+  return vk::StrengToAnsi(key.ReadText(u"ReleaseId", 63).value_or(vk::Streng()));
 }
 
 }  // namespace
@@ -41,13 +25,13 @@ vk::String ReadReleaseId() {
 OsFacts GatherOsFacts() {
   OsFacts f;
   // Both modules are always loaded in a Win32 process; no library search is involved.
-  const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
-  const HMODULE kernel32 = GetModuleHandleW(L"kernel32.dll");
+  const vk::Library ntdll = vk::LoadedSystemLibrary(L"ntdll.dll");
+  const vk::Library kernel32 = vk::LoadedSystemLibrary(L"kernel32.dll");
 
   OSVERSIONINFOEXW version = {};
   version.dwOSVersionInfoSize = sizeof(version);
   bool haveVersion = false;
-  if (auto rtlGetVersion = Lookup<RtlGetVersionFn>(ntdll, "RtlGetVersion"))
+  if (auto rtlGetVersion = ntdll.GetProc<RtlGetVersionFn>("RtlGetVersion"))
     haveVersion = rtlGetVersion(&version) == 0;
   if (!haveVersion) {
     version = {};
@@ -71,7 +55,7 @@ OsFacts GatherOsFacts() {
   }
 
   if (f.major > 5) {
-    if (auto getProductInfo = Lookup<GetProductInfoFn>(kernel32, "GetProductInfo")) {
+    if (auto getProductInfo = kernel32.GetProc<decltype(GetProductInfo)>("GetProductInfo")) {
       DWORD type = 0;
       if (getProductInfo(f.major, f.minor, version.wServicePackMajor, version.wServicePackMinor,
                          &type))
@@ -80,13 +64,13 @@ OsFacts GatherOsFacts() {
   }
 
   SYSTEM_INFO info = {};
-  if (auto getNativeSystemInfo = Lookup<GetNativeSystemInfoFn>(kernel32, "GetNativeSystemInfo"))
+  if (auto getNativeSystemInfo = kernel32.GetProc<decltype(GetNativeSystemInfo)>("GetNativeSystemInfo"))
     getNativeSystemInfo(&info);
   else
     GetSystemInfo(&info);
   f.processorArchitecture = info.wProcessorArchitecture;
 
-  if (auto isWow64Process = Lookup<IsWow64ProcessFn>(kernel32, "IsWow64Process")) {
+  if (auto isWow64Process = kernel32.GetProc<decltype(IsWow64Process)>("IsWow64Process")) {
     BOOL wow64 = FALSE;
     if (isWow64Process(GetCurrentProcess(), &wow64)) f.wow64 = wow64 != FALSE;
   }
@@ -96,7 +80,7 @@ OsFacts GatherOsFacts() {
   f.starter = GetSystemMetrics(88) != 0;
   f.serverR2 = GetSystemMetrics(89) != 0;
 
-  if (auto wineGetVersion = Lookup<WineGetVersionFn>(ntdll, "wine_get_version")) {
+  if (auto wineGetVersion = ntdll.GetProc<WineGetVersionFn>("wine_get_version")) {
     if (const char* v = wineGetVersion()) f.emulatorVersion.assign(v, strnlen(v, 256));
   }
 

@@ -6,33 +6,28 @@
 
 #include "lib/format.h"
 #include "lib/win32/fileops.h"
-#include "lib/win32/handle.h"
+#include "lib/win32/registry.h"
 
 namespace uninstall {
 
 using vk::Streng;
 
+namespace {
+
+// A list longer than this is no list of the session's own: it is left as it is.
+constexpr size_t kMaxPendingBytes = 64u << 20;
+
+}  // namespace
+
 bool CleanPendingOperations(const ProtectedFiles& protectedFiles,
                             const std::function<void(const Streng&)>& installLog) {
-  vk::RegKey key;
-  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kSessionManagerKey, 0, KEY_QUERY_VALUE | KEY_SET_VALUE, key.put()) !=
-      ERROR_SUCCESS)
-    return false;
-  DWORD type = 0, size = 0;
-  if (RegQueryValueExW(key.get(), kPendingRenamesValue, nullptr, &type, nullptr, &size) != ERROR_SUCCESS ||
-      type != REG_MULTI_SZ || size == 0)
-    return false;
-  // The value may grow between the two calls; ask again with the size the second call wants.
-  std::vector<uint8_t> bytes;
-  LONG rc = ERROR_MORE_DATA;
-  for (int attempt = 0; attempt < 4 && rc == ERROR_MORE_DATA; ++attempt) {
-    bytes.assign(size, 0);
-    rc = RegQueryValueExW(key.get(), kPendingRenamesValue, nullptr, &type, bytes.data(), &size);
-  }
-  if (rc != ERROR_SUCCESS || type != REG_MULTI_SZ) return false;
-  bytes.resize(size);
+  vk::RegistryKey key;
+  if (!key.Open(HKEY_LOCAL_MACHINE, kSessionManagerKey, KEY_QUERY_VALUE | KEY_SET_VALUE)) return false;
+  DWORD type = REG_NONE;
+  const auto bytes = key.ReadBytes(kPendingRenamesValue, kMaxPendingBytes, &type);
+  if (!bytes || type != REG_MULTI_SZ || bytes->empty()) return false;
 
-  std::vector<Streng> list = ParseMultiString(bytes.data(), bytes.size());
+  std::vector<Streng> list = ParseMultiString(bytes->data(), bytes->size());
   if (list.empty()) return false;
   if (installLog) installLog(u"\r\n");
 
@@ -48,8 +43,7 @@ bool CleanPendingOperations(const ProtectedFiles& protectedFiles,
   }
   if (!cleanup.changed) return false;
   const std::vector<uint8_t> out = SerializeMultiString(list);
-  return RegSetValueExW(key.get(), kPendingRenamesValue, 0, REG_MULTI_SZ, out.data(), DWORD(out.size())) ==
-         ERROR_SUCCESS;
+  return key.WriteBytes(kPendingRenamesValue, REG_MULTI_SZ, out);
 }
 
 }  // namespace uninstall

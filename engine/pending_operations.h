@@ -7,8 +7,8 @@
 
 namespace uninstall {
 
-inline constexpr const wchar_t* kSessionManagerKey = L"SYSTEM\\CurrentControlSet\\Control\\Session Manager";
-inline constexpr const wchar_t* kPendingRenamesValue = L"PendingFileRenameOperations";
+inline constexpr char16_t kSessionManagerKey[] = u"SYSTEM\\CurrentControlSet\\Control\\Session Manager";
+inline constexpr char16_t kPendingRenamesValue[] = u"PendingFileRenameOperations";
 
 // Reads PendingFileRenameOperations (HKLM Session Manager), removes the deletions and moves that
 // would destroy a protected file, sends the sources of removed moves to the recycle bin and

@@ -1,76 +1,21 @@
 #include "engine/product_key.h"
 
-#include <windows.h>
-
-#include <vector>
+#include "lib/win32/registry.h"
+#include "core/uninstall_values.h"
 
 namespace uninstall {
 
 namespace {
 
-// The value's type and bytes, or nothing when it is missing or implausibly large.
-// 8-bit text is read through the ANSI call, so that the bytes come back as they were written.
-std::optional<std::vector<uint8_t>> ReadRaw(HKEY key, const wchar_t* name, DWORD* type, bool ansi = false) {
-  const vk::String name8 = ansi ? vk::StrengToAnsi(vk::FromW(name)) : vk::String();
-  auto query = [&](uint8_t* data, DWORD* size) {
-    return ansi ? RegQueryValueExA(key, name8.c_str(), nullptr, type, data, size)
-                : RegQueryValueExW(key, name, nullptr, type, data, size);
-  };
-  DWORD size = 0;
-  if (query(nullptr, &size) != ERROR_SUCCESS || size > kMaxValueBytes) return std::nullopt;
-  std::vector<uint8_t> bytes(size);
-  // The value may grow between the two calls; then it is read again once with the new size.
-  LONG status = query(bytes.data(), &size);
-  if (status == ERROR_MORE_DATA && size <= kMaxValueBytes) {
-    bytes.resize(size);
-    status = query(bytes.data(), &size);
-  }
-  if (status != ERROR_SUCCESS) return std::nullopt;
-  bytes.resize(size);
-  return bytes;
+// Text values, missing or not, read as empty text; 8-bit ones as the ANSI code page holds them.
+vk::Streng Wide(const vk::RegistryKey& key, const char16_t* name) {
+  return key.ReadText(name, kMaxValueBytes / sizeof(char16_t)).value_or(vk::Streng());
 }
-
-bool IsText(DWORD type) { return type == REG_SZ || type == REG_EXPAND_SZ; }
+vk::String Ansi(const vk::RegistryKey& key, const char16_t* name) {
+  return key.ReadAnsiText(name, kMaxValueBytes).value_or(vk::String());
+}
 
 }  // namespace
-
-vk::Streng ReadWideValue(HKEY key, const wchar_t* name) {
-  DWORD type = 0;
-  auto bytes = ReadRaw(key, name, &type);
-  if (!bytes || !IsText(type)) return {};
-  vk::Streng text(bytes->size() / 2, u'\0');
-  std::copy(bytes->begin(), bytes->begin() + text.size() * 2, reinterpret_cast<uint8_t*>(text.data()));
-  // Stored text need not end in a terminator, and may carry several.
-  const size_t end = text.find(u'\0');
-  if (end != vk::Streng::npos) text.resize(end);
-  return text;
-}
-
-vk::String ReadAnsiValue(HKEY key, const wchar_t* name) {
-  DWORD type = 0;
-  auto bytes = ReadRaw(key, name, &type, true);
-  if (!bytes || !IsText(type)) return {};
-  vk::String text(bytes->begin(), bytes->end());
-  const size_t end = text.find('\0');
-  if (end != vk::String::npos) text.resize(end);
-  return text;
-}
-
-std::optional<uint32_t> ReadDwordValue(HKEY key, const wchar_t* name) {
-  DWORD type = 0;
-  auto bytes = ReadRaw(key, name, &type);
-  if (!bytes || type != REG_DWORD || bytes->size() != 4) return std::nullopt;
-  return uint32_t((*bytes)[0]) | uint32_t((*bytes)[1]) << 8 | uint32_t((*bytes)[2]) << 16 | uint32_t((*bytes)[3]) << 24;
-}
-
-std::optional<uint64_t> ReadQwordValue(HKEY key, const wchar_t* name) {
-  DWORD type = 0;
-  auto bytes = ReadRaw(key, name, &type);
-  if (!bytes || type != REG_QWORD || bytes->size() != 8) return std::nullopt;
-  uint64_t value = 0;
-  for (int i = 7; i >= 0; --i) value = value << 8 | (*bytes)[size_t(i)];
-  return value;
-}
 
 uint64_t ParseDecimal64(std::u16string_view text) {
   const vk::Streng trimmed = vk::Trim(text);
@@ -89,50 +34,51 @@ uint64_t ParseDecimal64(std::u16string_view text) {
   return negative ? uint64_t(0) - value : value;
 }
 
-ProductSettings ReadProductSettings(HKEY key, const vk::Streng& givenName) {
+ProductSettings ReadProductSettings(const vk::RegistryKey& key, const vk::Streng& givenName) {
+  namespace V = setup::entry_value;
   ProductSettings s;
-  s.DisplayName = ReadWideValue(key, L"DisplayName");
+  s.DisplayName = Wide(key, V::DisplayName);
   if (vk::Trim(s.DisplayName).empty()) s.DisplayName = givenName;
-  s.InstallLocation = ReadWideValue(key, L"InstallLocation");
-  s.ProductFlags = ParseDecimal64(ReadWideValue(key, L"ProductFlags"));
-  s.ProductFlags2 = uint32_t(ParseDecimal64(ReadWideValue(key, L"ProductFlags2")));
-  s.Bitness = ReadDwordValue(key, L"Bitness").value_or(0);
+  s.InstallLocation = Wide(key, V::InstallLocation);
+  s.ProductFlags = ParseDecimal64(Wide(key, V::ProductFlags));
+  s.ProductFlags2 = uint32_t(ParseDecimal64(Wide(key, V::ProductFlags2)));
+  s.Bitness = key.ReadDword(V::Bitness).value_or(0);
 
   BackgroundLook& b = s.look;
-  b.DisplayTitle = ReadWideValue(key, L"DisplayTitle");
-  b.TitleColor = ReadDwordValue(key, L"TitleColor").value_or(0);
-  b.TitleSize = ReadAnsiValue(key, L"TitleSize");
-  b.TopColor = ReadDwordValue(key, L"TopColor").value_or(0);
-  b.BottomColor = ReadDwordValue(key, L"BottomColor").value_or(b.TopColor);
-  b.MonoColor = ReadDwordValue(key, L"MonoColor").value_or(0);
-  b.TitleShadow = ReadDwordValue(key, L"TitleShadow").value_or(0);
-  b.TitlePosition = ReadDwordValue(key, L"TitlePosition").value_or(0);
-  b.TitleFont = ReadAnsiValue(key, L"TitleFont");
-  b.TaskbarText = ReadWideValue(key, L"TaskbarText");
-  b.CopyrightText = ReadWideValue(key, L"CopyrightText");
-  b.CopyrightFont = ReadAnsiValue(key, L"CopyrightFont");
-  b.CopyrightSize = ReadAnsiValue(key, L"CopyrightSize");
-  b.CopyrightColor = ReadAnsiValue(key, L"CopyrightColor");
-  b.CopyrightPos = ReadDwordValue(key, L"CopyrightPos").value_or(0);
-  b.BitmapSize = ReadDwordValue(key, L"BitmapSize");
-  b.BitmapTPI = ReadDwordValue(key, L"BitmapTPI");
-  b.StretchMode = ReadDwordValue(key, L"StretchMode");
+  b.DisplayTitle = Wide(key, V::DisplayTitle);
+  b.TitleColor = key.ReadDword(V::TitleColor).value_or(0);
+  b.TitleSize = Ansi(key, V::TitleSize);
+  b.TopColor = key.ReadDword(V::TopColor).value_or(0);
+  b.BottomColor = key.ReadDword(V::BottomColor).value_or(b.TopColor);
+  b.MonoColor = key.ReadDword(V::MonoColor).value_or(0);
+  b.TitleShadow = key.ReadDword(V::TitleShadow).value_or(0);
+  b.TitlePosition = key.ReadDword(V::TitlePosition).value_or(0);
+  b.TitleFont = Ansi(key, V::TitleFont);
+  b.TaskbarText = Wide(key, V::TaskbarText);
+  b.CopyrightText = Wide(key, V::CopyrightText);
+  b.CopyrightFont = Ansi(key, V::CopyrightFont);
+  b.CopyrightSize = Ansi(key, V::CopyrightSize);
+  b.CopyrightColor = Ansi(key, V::CopyrightColor);
+  b.CopyrightPos = key.ReadDword(V::CopyrightPos).value_or(0);
+  b.BitmapSize = key.ReadDword(V::BitmapSize);
+  b.BitmapTPI = key.ReadDword(V::BitmapTPI);
+  b.StretchMode = key.ReadDword(V::StretchMode);
 
-  s.DisplayVersion = ReadAnsiValue(key, L"DisplayVersion");
-  s.UninstallSubdir = ReadWideValue(key, L"UninstallSubdir");
-  s.AddToPathSubfolder = ReadWideValue(key, L"AddToPathSubfolder");
-  s.ProductFonts = ReadAnsiValue(key, L"ProductFonts");
-  s.ShortcutMode = ReadDwordValue(key, L"ShortcutMode").value_or(0);
-  s.NotifyURL = ReadAnsiValue(key, L"NotifyURL");
-  s.Session = ReadQwordValue(key, L"Session").value_or(0);
-  s.DesktopFolder = ReadWideValue(key, L"DesktopFolder");
-  s.SharedPath = ReadWideValue(key, L"SharedPath");
-  s.ProductStartMenu = ReadWideValue(key, L"ProductStartMenu");
-  s.UninstallBatch1 = ReadAnsiValue(key, L"UninstallBatch1");
-  s.UninstallBatch2 = ReadAnsiValue(key, L"UninstallBatch2");
-  s.SharedFiles = ReadAnsiValue(key, L"SharedFiles");
-  s.ProductRegistry = ReadWideValue(key, L"ProductRegistry");
-  s.SupportOffer = ReadAnsiValue(key, L"SupportOffer");
+  s.DisplayVersion = Ansi(key, V::DisplayVersion);
+  s.UninstallSubdir = Wide(key, V::UninstallSubdir);
+  s.AddToPathSubfolder = Wide(key, V::AddToPathSubfolder);
+  s.ProductFonts = Ansi(key, V::ProductFonts);
+  s.ShortcutMode = key.ReadDword(V::ShortcutMode).value_or(0);
+  s.NotifyURL = Ansi(key, V::NotifyURL);
+  s.Session = key.ReadQword(V::Session).value_or(0);
+  s.DesktopFolder = Wide(key, V::DesktopFolder);
+  s.SharedPath = Wide(key, V::SharedPath);
+  s.ProductStartMenu = Wide(key, V::ProductStartMenu);
+  s.UninstallBatch1 = Ansi(key, V::UninstallBatch1);
+  s.UninstallBatch2 = Ansi(key, V::UninstallBatch2);
+  s.SharedFiles = Ansi(key, V::SharedFiles);
+  s.ProductRegistry = Wide(key, V::ProductRegistry);
+  s.SupportOffer = Ansi(key, V::SupportOffer);
   return s;
 }
 

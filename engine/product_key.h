@@ -6,7 +6,9 @@
 
 #include "lib/strings.h"
 
-typedef struct HKEY__* HKEY;
+namespace vk {
+class RegistryKey;
+}
 
 namespace uninstall {
 
@@ -50,16 +52,11 @@ struct ProductSettings {
 // Values longer than this are taken as absent: no installation writes one that long.
 inline constexpr uint32_t kMaxValueBytes = 4u << 20;
 
-vk::Streng ReadWideValue(HKEY key, const wchar_t* name);
-vk::String ReadAnsiValue(HKEY key, const wchar_t* name);  // as the ANSI code page holds it
-std::optional<uint32_t> ReadDwordValue(HKEY key, const wchar_t* name);
-std::optional<uint64_t> ReadQwordValue(HKEY key, const wchar_t* name);
-
 // Decimal text of a signed 64-bit number, as the installation writes ProductFlags; 0 when it
 // does not parse.
 uint64_t ParseDecimal64(std::u16string_view text);
 
 // Every value of the entry, DisplayName defaulting to the name the run was given.
-ProductSettings ReadProductSettings(HKEY key, const vk::Streng& givenName);
+ProductSettings ReadProductSettings(const vk::RegistryKey& key, const vk::Streng& givenName);
 
 }  // namespace uninstall

@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include "lib/win32/system_library.h"
 #include "core/settings.h"
 #include "core/settings_apply.h"
 #include "engine/errors.h"
@@ -35,11 +36,8 @@ void DisableWow64Redirection() {
 #ifdef _WIN64
   c.wow64RedirectionFailed = false;
 #else
-  using DisableFn = BOOL(WINAPI*)(PVOID*);
-  HMODULE kernel = GetModuleHandleW(L"kernel32.dll");
-  auto disable = kernel ? reinterpret_cast<DisableFn>(reinterpret_cast<void*>(
-                              GetProcAddress(kernel, "Wow64DisableWow64FsRedirection")))
-                        : nullptr;
+  const vk::Library kernel = vk::LoadedSystemLibrary(L"kernel32.dll");
+  const auto disable = kernel.GetProc<decltype(Wow64DisableWow64FsRedirection)>("Wow64DisableWow64FsRedirection");
   c.wow64RedirectionFailed = !disable || !disable(&c.wow64RedirectionState);
 #endif
 }

@@ -8,7 +8,7 @@
 
 #include "lib/narrow_path.h"
 #include "lib/win32/fileops.h"
-#include "lib/win32/handle.h"
+#include "lib/win32/registry.h"
 #include "lib/win32/system_library.h"
 
 namespace setup {
@@ -45,21 +45,12 @@ Streng InWindows(std::u16string_view name) { return vk::JoinPath(WindowsDirector
 // The shell's folder functions, taken from the system folder's shell32 on first use; an old
 // shell32 without them simply skips those sources.
 struct ShellFunctions {
-  using SpecialFolderPathW = BOOL(WINAPI*)(HWND, LPWSTR, int, BOOL);
-  using KnownFolderPath = HRESULT(WINAPI*)(REFGUID, DWORD, HANDLE, PWSTR*);
+  using SpecialFolderPathW = BOOL WINAPI(HWND, LPWSTR, int, BOOL);
+  using KnownFolderPath = HRESULT WINAPI(REFGUID, DWORD, HANDLE, PWSTR*);
 
-  vk::ModuleHandle module;
-  SpecialFolderPathW specialFolderPath = nullptr;
-  KnownFolderPath knownFolderPath = nullptr;
-
-  ShellFunctions() {
-    module.reset(vk::LoadSystemLibrary(L"shell32.dll"));
-    if (!module) return;
-    specialFolderPath = reinterpret_cast<SpecialFolderPathW>(
-        reinterpret_cast<void*>(GetProcAddress(module.get(), "SHGetSpecialFolderPathW")));
-    knownFolderPath = reinterpret_cast<KnownFolderPath>(
-        reinterpret_cast<void*>(GetProcAddress(module.get(), "SHGetKnownFolderPath")));
-  }
+  vk::Library module = vk::LoadSystemLibrary(L"shell32.dll");
+  SpecialFolderPathW* specialFolderPath = module.GetProc<SpecialFolderPathW>("SHGetSpecialFolderPathW");
+  KnownFolderPath* knownFolderPath = module.GetProc<KnownFolderPath>("SHGetKnownFolderPath");
 };
 
 const ShellFunctions& ShellApi() {
@@ -69,22 +60,11 @@ const ShellFunctions& ShellApi() {
 
 // A string value of at most maxChars characters; empty when it is missing, of another type or
 // longer, so that the chain goes on to its next source rather than use a cut path.
-Streng ReadRegistryText(HKEY root, const Streng& keyPath, const Streng& valueName, DWORD maxChars,
+Streng ReadRegistryText(HKEY root, const Streng& keyPath, const Streng& valueName, size_t maxChars,
                         REGSAM view = 0) {
-  vk::RegKey key;
-  if (RegOpenKeyExW(root, W(keyPath), 0, KEY_QUERY_VALUE | view, key.put()) != ERROR_SUCCESS) return {};
-  std::vector<wchar_t> buffer(size_t(maxChars) + 1, L'\0');
-  DWORD type = 0;
-  DWORD bytes = DWORD(maxChars * sizeof(wchar_t));
-  if (RegQueryValueExW(key.get(), W(valueName), nullptr, &type, reinterpret_cast<BYTE*>(buffer.data()),
-                       &bytes) != ERROR_SUCCESS)
-    return {};
-  if (type != REG_SZ && type != REG_EXPAND_SZ) return {};
-  // The stored text need not be terminated; it ends at the first terminator or its size.
-  const size_t chars = bytes / sizeof(wchar_t);
-  size_t length = 0;
-  while (length < chars && buffer[length] != L'\0') ++length;
-  return vk::FromW(buffer.data(), length);
+  vk::RegistryKey key;
+  if (!key.Open(root, keyPath, KEY_QUERY_VALUE | view)) return {};
+  return key.ReadText(valueName, maxChars).value_or(Streng());
 }
 
 Streng ExpandEnvironment(const Streng& text) {

@@ -10,9 +10,13 @@ namespace setup {
 // The greeting sound plays from memory while the wizard starts; winmm comes from the system
 // folder on first use.
 void PlayGreetingSound(InstallRun&) {
-  using PlaySoundFn = BOOL(WINAPI*)(LPCWSTR, HMODULE, DWORD);
-  static HMODULE winmm = vk::LoadSystemLibrary(L"winmm.dll");
-  auto play = winmm ? reinterpret_cast<PlaySoundFn>(reinterpret_cast<void*>(GetProcAddress(winmm, "PlaySoundW"))) : nullptr;
+  // winmm stays loaded to the end: the sound plays on a thread of its own.
+  static const auto play = [] {
+    vk::Library winmm = vk::LoadSystemLibrary(L"winmm.dll");
+    const auto function = winmm.GetProc<decltype(PlaySoundW)>("PlaySoundW");
+    winmm.release();
+    return function;
+  }();
   // The sound stays in the settings until exit, as asynchronous playing from memory needs.
   if (play)
     play(reinterpret_cast<LPCWSTR>(Context().settings.GreetingSound.data()), nullptr,

@@ -5,9 +5,10 @@
 #include "lib/format.h"
 #include "lib/narrow_path.h"
 #include "lib/win32/fileops.h"
-#include "lib/win32/handle.h"
+#include "lib/win32/registry.h"
 #include "core/previous_install.h"
 #include "core/product_flags.h"
+#include "core/uninstall_values.h"
 #include "engine/engine_macros.h"
 #include "engine/errors.h"
 #include "engine/install_context.h"
@@ -22,9 +23,11 @@ namespace {
 
 // ProductFlags2 bit 13: the previous-installation text names a file of the earlier installation.
 
-vk::Streng Text(HKEY key, const char16_t* name) {
-  vk::Streng value;
-  return ReadRegistryText(key, name, value) ? value : vk::Streng();
+// Longer texts are no values an installation wrote.
+constexpr size_t kMaxTextChars = 65536;
+
+vk::Streng Text(const vk::RegistryKey& key, const vk::Streng& name) {
+  return key.ReadText(name, kMaxTextChars).value_or(vk::Streng());
 }
 
 // The previous folder named by the previous-installation text: the registry value it names, or,
@@ -46,28 +49,26 @@ UninstallEntry FindInstalledProduct(const vk::Streng& name) {
   UninstallEntry entry;
   if (name.empty()) return entry;
   const vk::Streng path = vk::Streng(uninstall::kUninstallRoot) + u"\\" + name;
-  vk::RegKey key;
-  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, vk::W(path), 0, KEY_QUERY_VALUE | KEY_WOW64_64KEY, key.put()) != ERROR_SUCCESS)
-    return entry;
-  entry.UninstallString = Text(key.get(), u"UninstallString");
-  entry.QuietUninstallString = Text(key.get(), u"QuietUninstallString");
+  vk::RegistryKey key;
+  if (!key.Open(HKEY_LOCAL_MACHINE, path, KEY_QUERY_VALUE | KEY_WOW64_64KEY)) return entry;
+  namespace V = entry_value;
+  entry.UninstallString = Text(key, V::UninstallString);
+  entry.QuietUninstallString = Text(key, V::QuietUninstallString);
   entry.installed = !entry.UninstallString.empty() || !entry.QuietUninstallString.empty();
-  entry.InstallLocation = Text(key.get(), u"InstallLocation");
-  entry.DisplayVersion = Text(key.get(), u"DisplayVersion");
-  entry.ProductStartMenu = Text(key.get(), u"ProductStartMenu");
-  entry.NoDowngradeBelow = Text(key.get(), u"NoDowngradeBelow");
-  entry.SharedFiles = vk::StrengToAnsi(Text(key.get(), u"SharedFiles"));
+  entry.InstallLocation = Text(key, V::InstallLocation);
+  entry.DisplayVersion = Text(key, V::DisplayVersion);
+  entry.ProductStartMenu = Text(key, V::ProductStartMenu);
+  entry.NoDowngradeBelow = Text(key, V::NoDowngradeBelow);
+  entry.SharedFiles = vk::StrengToAnsi(Text(key, V::SharedFiles));
   return entry;
 }
 
 vk::Streng ReadReferencedValue(const vk::Streng& reference) {
   const std::optional<RegistryValueReference> ref = ParseRegistryValueReference(reference);
   if (!ref) return {};
-  vk::RegKey key;
-  if (RegOpenKeyExW(RootKeyOf(ref->root), vk::W(ref->key), 0, KEY_QUERY_VALUE | KEY_WOW64_64KEY, key.put()) !=
-      ERROR_SUCCESS)
-    return {};
-  return Text(key.get(), ref->value.c_str());
+  vk::RegistryKey key;
+  if (!key.Open(RootKeyOf(ref->root), ref->key, KEY_QUERY_VALUE | KEY_WOW64_64KEY)) return {};
+  return Text(key, ref->value);
 }
 
 void LookUpPreviousInstallation(InstallRun&) {

@@ -8,7 +8,8 @@
 #include "lib/datetime.h"
 #include "lib/narrow_path.h"
 #include "lib/win32/file.h"
-#include "lib/win32/handle.h"
+#include "lib/win32/registry.h"
+#include "lib/win32/system_library.h"
 #include "lib/win32/system_error.h"
 #include "core/icon_file.h"
 #include "core/product_flags.h"
@@ -36,6 +37,8 @@ constexpr uint32_t kFlag2EngineImage = 0x20;
 constexpr REGSAM kKeyAccess = 0x2000F;
 constexpr REGSAM kUninstallKeyAccess = kKeyAccess | KEY_WOW64_64KEY;
 constexpr char16_t kDefaultUninstallerName[] = u"uninstall.exe";
+// UninstallString as read back: at most this many characters.
+constexpr size_t kMaxReadBack = 65536;
 // Icon files larger than this are not icons the engine writes into a program.
 constexpr int64_t kMaxIconFile = 16 * 1024 * 1024;
 
@@ -299,13 +302,13 @@ UninstallValueInputs GatherInputs(const vk::Streng& productIcon) {
 // one only for a 64-bit product (named either way, so that a 64-bit build behaves alike).
 uint32_t WriteOutside(const RegValueOp& op) {
   const REGSAM view = S().Bitness == 1 ? KEY_WOW64_64KEY : KEY_WOW64_32KEY;
-  vk::RegKey key;
+  vk::RegistryKey key;
   if (const uint32_t rc = OpenOrCreateRegistryPath(op.key, kKeyAccess | view, key)) return rc;
-  return ApplyRegistryValue(key.get(), op);
+  return ApplyRegistryValue(key, op);
 }
 
 // Every value in order; the outcome is saved when UninstallString reads back as written.
-bool WriteEntry(HKEY key, const std::vector<RegValueOp>& ops, vk::Streng& error) {
+bool WriteEntry(vk::RegistryKey& key, const std::vector<RegValueOp>& ops, vk::Streng& error) {
   bool saved = false;
   const vk::Streng* uninstallString = nullptr;
   for (const RegValueOp& op : ops) {
@@ -315,15 +318,14 @@ bool WriteEntry(HKEY key, const std::vector<RegValueOp>& ops, vk::Streng& error)
         const vk::Streng name = op.key.empty() ? op.name : op.key + u"\\" + op.name;
         AddFailure(u"Failed to save data in registry key \"%s\": %s\r\n", name, vk::SystemErrorText(rc));
       }
-    } else if (op.name == u"UninstallString") {
+    } else if (op.name == entry_value::UninstallString) {
       if (rc)
         error = vk::SystemErrorText(rc);
       else
         uninstallString = &op.wide;
     }
   }
-  vk::Streng readBack;
-  if (uninstallString && ReadRegistryText(key, u"UninstallString", readBack)) saved = readBack == *uninstallString;
+  if (uninstallString) saved = key.ReadText(entry_value::UninstallString, kMaxReadBack) == *uninstallString;
   return saved;
 }
 
@@ -358,16 +360,16 @@ void RegisterUninstall() {
   if (Flag(flag::Uninstaller)) {
     bool saved = false;
     vk::Streng error;
-    vk::RegKey key;
+    vk::RegistryKey key;
     const vk::Streng keyPath = vk::Streng(uninstall::kUninstallRoot) + u"\\" + S().UninstallKeyName;
-    if (const uint32_t rc = OpenOrCreateRegistryKey(HKEY_LOCAL_MACHINE, keyPath, kUninstallKeyAccess, key)) {
-      error = vk::SystemErrorText(rc);
+    if (!key.Create(HKEY_LOCAL_MACHINE, keyPath, kUninstallKeyAccess)) {
+      error = vk::LastSystemErrorText();
     } else {
       const vk::Streng icon = SaveProductIcon();
       const UninstallValueInputs in = GatherInputs(icon);
       std::vector<RegValueOp> ops;
       if (const int code = BuildUninstallValues(in, ops)) corruptInstaller(code, false);
-      saved = WriteEntry(key.get(), ops, error);
+      saved = WriteEntry(key, ops, error);
     }
     WriteInstallFolderValue();
     if (!saved) {
@@ -395,14 +397,10 @@ IconReplacement ReplaceExecutableIconResources(const vk::Streng& executable, con
   std::vector<IconImage> images;
   if (!ParseIconFile(bytes.data(), bytes.size(), images) || images.size() > 0xFFFF) return IconReplacement::Failed;
 
-  using BeginFn = HANDLE(WINAPI*)(LPCWSTR, BOOL);
-  using UpdateFn = BOOL(WINAPI*)(HANDLE, LPCSTR, LPCSTR, WORD, LPVOID, DWORD);
-  using EndFn = BOOL(WINAPI*)(HANDLE, BOOL);
-  HMODULE kernel = GetModuleHandleW(L"kernel32.dll");
-  if (!kernel) return IconReplacement::OpenFailed;
-  auto begin = reinterpret_cast<BeginFn>(reinterpret_cast<void*>(GetProcAddress(kernel, "BeginUpdateResourceW")));
-  auto update = reinterpret_cast<UpdateFn>(reinterpret_cast<void*>(GetProcAddress(kernel, "UpdateResourceA")));
-  auto end = reinterpret_cast<EndFn>(reinterpret_cast<void*>(GetProcAddress(kernel, "EndUpdateResourceA")));
+  const vk::Library kernel = vk::LoadedSystemLibrary(L"kernel32.dll");
+  const auto begin = kernel.GetProc<decltype(BeginUpdateResourceW)>("BeginUpdateResourceW");
+  const auto update = kernel.GetProc<decltype(UpdateResourceA)>("UpdateResourceA");
+  const auto end = kernel.GetProc<decltype(EndUpdateResourceA)>("EndUpdateResourceA");
   if (!begin || !update || !end) return IconReplacement::OpenFailed;
 
   HANDLE h = begin(vk::W(executable), FALSE);

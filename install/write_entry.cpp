@@ -10,6 +10,7 @@
 #include "lib/format.h"
 #include "lib/narrow_path.h"
 #include "lib/win32/system_error.h"
+#include "lib/win32/system_library.h"
 #include "core/product_flags.h"
 #include "core/version_resource.h"
 
@@ -202,19 +203,10 @@ std::optional<FileDate> ReadFileDate(const vk::Streng& path) {
 }
 
 std::optional<vk::Streng> ReadFileVersion(const vk::Streng& path) {
-  using SizeFn = DWORD(WINAPI*)(LPCWSTR, LPDWORD);
-  using InfoFn = BOOL(WINAPI*)(LPCWSTR, DWORD, DWORD, LPVOID);
   // version.dll is not one the loader protects, so it is taken from the system folder by full path.
-  static vk::ModuleHandle module = [] {
-    wchar_t folder[MAX_PATH];
-    const UINT n = GetSystemDirectoryW(folder, MAX_PATH);
-    if (n == 0 || n >= MAX_PATH) return vk::ModuleHandle();
-    const vk::Streng dll = vk::JoinPath(vk::FromW(folder, n), u"version.dll");
-    return vk::ModuleHandle(LoadLibraryExW(vk::W(dll), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH));
-  }();
-  if (!module) return std::nullopt;
-  const auto size = reinterpret_cast<SizeFn>(reinterpret_cast<void*>(GetProcAddress(module.get(), "GetFileVersionInfoSizeW")));
-  const auto info = reinterpret_cast<InfoFn>(reinterpret_cast<void*>(GetProcAddress(module.get(), "GetFileVersionInfoW")));
+  static const vk::Library version = vk::LoadSystemLibrary(L"version.dll");
+  const auto size = version.GetProc<decltype(GetFileVersionInfoSizeW)>("GetFileVersionInfoSizeW");
+  const auto info = version.GetProc<decltype(GetFileVersionInfoW)>("GetFileVersionInfoW");
   if (!size || !info) return std::nullopt;
   DWORD handle = 0;
   const DWORD bytes = size(vk::W(path), &handle);

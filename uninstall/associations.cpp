@@ -2,7 +2,7 @@
 
 #include <windows.h>
 
-#include "lib/win32/handle.h"
+#include "lib/win32/registry.h"
 #include "core/associations.h"
 #include "uninstall/registry_keys.h"
 
@@ -12,58 +12,34 @@ namespace {
 
 constexpr REGSAM kAccess = KEY_QUERY_VALUE | KEY_SET_VALUE | KEY_ENUMERATE_SUB_KEYS | DELETE;
 // A default value longer than this is not one the installation saved.
-constexpr DWORD kMaxValueBytes = 64 * 1024;
+constexpr size_t kMaxValueChars = 32 * 1024;
 
 // status: why the key could not be opened.
-vk::RegKey Open(HKEY parent, const vk::Streng& path, LONG* status = nullptr) {
-  vk::RegKey key;
-  const LONG rc = parent ? RegOpenKeyExW(parent, vk::W(path), 0, kAccess, key.put()) : ERROR_INVALID_HANDLE;
-  if (status) *status = rc;
+vk::RegistryKey Open(HKEY parent, const vk::Streng& path, LONG* status = nullptr) {
+  vk::RegistryKey key;
+  const bool opened = key.Open(parent, path, kAccess);
+  if (status) *status = opened ? ERROR_SUCCESS : LONG(GetLastError());
   return key;
 }
 
 // A string value (REG_SZ or REG_EXPAND_SZ); empty when missing or of another type.
-vk::Streng ReadString(HKEY key, const vk::Streng& name) {
-  DWORD type = 0, size = 0;
-  if (RegQueryValueExW(key, vk::W(name), nullptr, &type, nullptr, &size) != ERROR_SUCCESS ||
-      (type != REG_SZ && type != REG_EXPAND_SZ) || size == 0 || size > kMaxValueBytes)
-    return {};
-  std::u16string text(size / 2 + 1, u'\0');
-  if (RegQueryValueExW(key, vk::W(name), nullptr, &type, reinterpret_cast<BYTE*>(text.data()), &size) !=
-      ERROR_SUCCESS)
-    return {};
-  text.resize(size / 2);
-  while (!text.empty() && text.back() == u'\0') text.pop_back();
-  return text;
+vk::Streng ReadString(const vk::RegistryKey& key, const vk::Streng& name) {
+  return key.ReadText(name, kMaxValueChars).value_or(vk::Streng());
 }
 
-bool HasSubkeys(HKEY key) {
-  DWORD subkeys = 0;
-  return RegQueryInfoKeyW(key, nullptr, nullptr, nullptr, &subkeys, nullptr, nullptr, nullptr, nullptr, nullptr,
-                          nullptr, nullptr) != ERROR_SUCCESS ||
-         subkeys != 0;
-}
-
-bool HasValues(HKEY key) {
-  DWORD values = 0;
-  return RegQueryInfoKeyW(key, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &values, nullptr, nullptr,
-                          nullptr, nullptr) != ERROR_SUCCESS ||
-         values != 0;
-}
+// Keys whose contents cannot be counted are taken as not empty.
+bool HasSubkeys(const vk::RegistryKey& key) { return key.SubkeyCount().value_or(1) != 0; }
+bool HasValues(const vk::RegistryKey& key) { return key.ValueCount().value_or(1) != 0; }
 
 // When the backup value holds a non-blank text: makes it the default value, deletes the backup
 // and returns true. Otherwise deletes the default value when asked to.
-bool RestoreDefault(HKEY key, const vk::Streng& backupName, bool deleteWithoutBackup) {
+bool RestoreDefault(vk::RegistryKey& key, const vk::Streng& backupName, bool deleteWithoutBackup) {
   const vk::Streng backup = ReadString(key, backupName);
-  if (!vk::Trim(backup).empty()) {
-    const DWORD bytes = DWORD((backup.size() + 1) * sizeof(char16_t));
-    if (RegSetValueExW(key, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(backup.c_str()), bytes) ==
-        ERROR_SUCCESS) {
-      RegDeleteValueW(key, vk::W(backupName));
-      return true;
-    }
+  if (!vk::Trim(backup).empty() && key.WriteText(u"", backup)) {
+    key.DeleteValue(backupName);
+    return true;
   }
-  if (deleteWithoutBackup) RegDeleteValueW(key, L"");
+  if (deleteWithoutBackup) key.DeleteValue(u"");
   return false;
 }
 
@@ -71,16 +47,16 @@ bool RestoreDefault(HKEY key, const vk::Streng& backupName, bool deleteWithoutBa
 // extension key has no earlier default to go back to.
 bool RestoreExtension(const vk::Streng& extension, const vk::Streng& programId, const vk::Streng& verb,
                       const vk::Streng& backupName) {
-  vk::RegKey key = Open(HKEY_CLASSES_ROOT, extension);
+  vk::RegistryKey key = Open(HKEY_CLASSES_ROOT, extension);
   if (!key) return true;
-  const bool created = !RestoreDefault(key.get(), backupName, false);
+  const bool created = !RestoreDefault(key, backupName, false);
   if (vk::EqualsNoCase(verb, u"open")) {
-    vk::RegKey openWith = Open(key.get(), u"OpenWithProgids");
+    vk::RegistryKey openWith = Open(key.get(), u"OpenWithProgids");
     if (openWith) {
-      RegDeleteValueW(openWith.get(), vk::W(programId));
-      const bool empty = !HasValues(openWith.get()) && !HasSubkeys(openWith.get());
-      openWith.reset();
-      if (empty) RegDeleteKeyExW(key.get(), L"OpenWithProgids", 0, 0);
+      openWith.DeleteValue(programId);
+      const bool empty = !HasValues(openWith) && !HasSubkeys(openWith);
+      openWith.Close();
+      if (empty) vk::DeleteRegistryKey(key.get(), u"OpenWithProgids", 0);
     }
   }
   return created;
@@ -92,46 +68,46 @@ bool RestoreExtension(const vk::Streng& extension, const vk::Streng& programId, 
 bool RestoreProgramId(const vk::Streng& programId, const vk::Streng& verb, bool hasIcon,
                       const vk::Streng& backupName) {
   LONG status = ERROR_SUCCESS;
-  vk::RegKey key = Open(HKEY_CLASSES_ROOT, programId, &status);
+  vk::RegistryKey key = Open(HKEY_CLASSES_ROOT, programId, &status);
   if (!key) return status == ERROR_FILE_NOT_FOUND;
-  RestoreDefault(key.get(), backupName, false);
+  RestoreDefault(key, backupName, false);
   if (hasIcon) {
-    vk::RegKey icon = Open(key.get(), u"DefaultIcon");
+    vk::RegistryKey icon = Open(key.get(), u"DefaultIcon");
     if (icon) {
-      const bool restored = RestoreDefault(icon.get(), backupName, true);
-      icon.reset();
+      const bool restored = RestoreDefault(icon, backupName, true);
+      icon.Close();
       if (!restored) DeleteKeyTree(key.get(), u"DefaultIcon", 0);
     }
   }
-  vk::RegKey shell = Open(key.get(), u"shell");
+  vk::RegistryKey shell = Open(key.get(), u"shell");
   if (shell) {
-    RestoreDefault(shell.get(), backupName, true);
+    RestoreDefault(shell, backupName, true);
     if (!verb.empty()) {
       bool restored = false;
-      vk::RegKey command = Open(shell.get(), verb + u"\\command");
+      vk::RegistryKey command = Open(shell.get(), verb + u"\\command");
       if (command) {
-        restored = RestoreDefault(command.get(), backupName, true);
-        command.reset();
+        restored = RestoreDefault(command, backupName, true);
+        command.Close();
       }
       if (!restored) DeleteKeyTree(shell.get(), verb, 0);
     }
-    const bool empty = !HasSubkeys(shell.get());
-    shell.reset();
+    const bool empty = !HasSubkeys(shell);
+    shell.Close();
     if (empty) DeleteKeyTree(key.get(), u"shell", 0);
   }
-  return !HasSubkeys(key.get());
+  return !HasSubkeys(key);
 }
 
 // An extension key the installation created goes when it no longer points anywhere: its
 // default is cleared when it still names the program identifier, and the key is deleted when
 // nothing else is left in it (another program's entries keep it).
 void RemoveCreatedExtension(const vk::Streng& extension, const vk::Streng& programId) {
-  vk::RegKey key = Open(HKEY_CLASSES_ROOT, extension);
+  vk::RegistryKey key = Open(HKEY_CLASSES_ROOT, extension);
   if (!key) return;
-  if (vk::EqualsNoCase(ReadString(key.get(), u""), programId)) RegDeleteValueW(key.get(), L"");
-  const bool empty = !HasValues(key.get()) && !HasSubkeys(key.get());
-  key.reset();
-  if (empty) RegDeleteKeyExW(HKEY_CLASSES_ROOT, vk::W(extension), 0, 0);
+  if (vk::EqualsNoCase(ReadString(key, u""), programId)) key.DeleteValue(u"");
+  const bool empty = !HasValues(key) && !HasSubkeys(key);
+  key.Close();
+  if (empty) vk::DeleteRegistryKey(HKEY_CLASSES_ROOT, extension, 0);
 }
 
 }  // namespace

@@ -3,7 +3,6 @@
 #include <windows.h>
 
 #include "lib/narrow_path.h"
-#include "lib/win32/handle.h"
 #include "lib/win32/system_library.h"
 
 namespace uninstall {
@@ -11,9 +10,7 @@ namespace uninstall {
 namespace {
 
 constexpr DWORD kForceDelete = 0x0001;  // SUOI_FORCEDELETE
-using UninstallOemInf = BOOL(WINAPI*)(const wchar_t* infFileName, DWORD flags, void* reserved);
-
-vk::ModuleHandle LoadSetupApi() { return vk::ModuleHandle(vk::LoadSystemLibrary(L"setupapi.dll")); }
+using UninstallOemInf = BOOL WINAPI(const wchar_t* infFileName, DWORD flags, void* reserved);
 
 // Does nothing yet; the firewall's COM objects come in here.
 class NoFirewall final : public FirewallControl {
@@ -26,10 +23,8 @@ public:
 
 void UninstallDrivers(const std::vector<vk::String>& drivers) {
   if (drivers.empty()) return;
-  const vk::ModuleHandle setupApi = LoadSetupApi();
-  if (!setupApi) return;
-  const auto uninstallInf = reinterpret_cast<UninstallOemInf>(
-      reinterpret_cast<void*>(GetProcAddress(setupApi.get(), "SetupUninstallOEMInfW")));
+  const vk::Library setupApi = vk::LoadSystemLibrary(L"setupapi.dll");
+  const auto uninstallInf = setupApi.GetProc<UninstallOemInf>("SetupUninstallOEMInfW");
   if (!uninstallInf) return;
   for (const vk::String& line : drivers) {
     const vk::Streng name = vk::PathFileName(vk::Trim(vk::DecodeNarrowPath(vk::Trim(line))));

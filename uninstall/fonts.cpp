@@ -5,7 +5,7 @@
 #include "lib/format.h"
 #include "lib/narrow_path.h"
 #include "lib/win32/fileops.h"
-#include "lib/win32/handle.h"
+#include "lib/win32/registry.h"
 #include "core/fonts.h"
 #include "core/product_flags.h"
 #include "engine/system_folders.h"
@@ -17,15 +17,15 @@ int RemoveFonts(const vk::String& productFonts, StepContext& run) {
   if (fonts.empty()) return 0;
   const bool ask = run.ProductFlag(setup::flag::UninstallAsksForFonts) && !run.Quiet();
   const vk::Streng fontsFolder = setup::FolderPath(setup::SystemFolder::Fonts);
-  vk::RegKey fontsKey;
-  RegOpenKeyExW(HKEY_LOCAL_MACHINE, kFontsKey, 0, KEY_SET_VALUE, fontsKey.put());
+  vk::RegistryKey fontsKey;
+  fontsKey.Open(HKEY_LOCAL_MACHINE, kFontsKey, KEY_SET_VALUE);
 
   int removed = 0;
   for (const ProductFont& font : fonts) {
     if (ask && !run.AskYesNo(vk::Format(std::u16string_view(run.Text(56)), font.valueName), run.Text(57))) continue;
     bool any = false;
     if (fontsKey && !font.valueName.empty())
-      any |= RegDeleteValueW(fontsKey.get(), vk::W(font.valueName)) == ERROR_SUCCESS;
+      any |= fontsKey.DeleteValue(font.valueName);
     // Only a file of the Fonts folder is deleted, whatever folder the list names.
     const vk::Streng name = vk::PathFileName(vk::Trim(font.file));
     if (!name.empty() && name != u"." && name != u".." && !fontsFolder.empty()) {

@@ -5,7 +5,7 @@
 
 namespace uninstall {
 
-inline constexpr const wchar_t* kFontsKey = L"Software\\Microsoft\\Windows NT\\CurrentVersion\\Fonts";
+inline constexpr char16_t kFontsKey[] = u"Software\\Microsoft\\Windows NT\\CurrentVersion\\Fonts";
 
 // For each font of the ProductFonts list: with ProductFlags bit 4 and not quiet, asks first
 // (text 56 with the value name, caption text 57; No keeps the font). Then deletes the value

@@ -4,7 +4,6 @@
 
 #include "lib/format.h"
 #include "lib/narrow_path.h"
-#include "lib/win32/handle.h"
 #include "lib/win32/system_error.h"
 #include "lib/win32/system_library.h"
 #include "core/uninstall_data.h"
@@ -13,24 +12,17 @@ namespace uninstall {
 
 namespace {
 
-using SetInternalUi = int(WINAPI*)(int level, HWND* window);
-using InstallProduct = UINT(WINAPI*)(const wchar_t* package, const wchar_t* commandLine);
-
-// msi.dll from the system folder and nowhere else: a copy beside the uninstaller must not load.
-vk::ModuleHandle LoadMsi() { return vk::ModuleHandle(vk::LoadSystemLibrary(L"msi.dll")); }
-
-template <class F>
-F Resolve(HMODULE module, const char* name) {
-  return module ? reinterpret_cast<F>(reinterpret_cast<void*>(GetProcAddress(module, name))) : nullptr;
-}
+using SetInternalUi = int WINAPI(int level, HWND* window);
+using InstallProduct = UINT WINAPI(const wchar_t* package, const wchar_t* commandLine);
 
 }  // namespace
 
 void UninstallPackages(std::vector<vk::String>& packages, StepContext& run) {
   if (packages.empty()) return;
-  const vk::ModuleHandle msi = LoadMsi();
-  const auto setInternalUi = Resolve<SetInternalUi>(msi.get(), "MsiSetInternalUI");
-  const auto installProduct = Resolve<InstallProduct>(msi.get(), "MsiInstallProductW");
+  // msi.dll from the system folder and nowhere else: a copy beside the uninstaller must not load.
+  const vk::Library msi = vk::LoadSystemLibrary(L"msi.dll");
+  const auto setInternalUi = msi.GetProc<SetInternalUi>("MsiSetInternalUI");
+  const auto installProduct = msi.GetProc<InstallProduct>("MsiInstallProductW");
 
   std::vector<vk::String> remaining;
   for (vk::String& line : packages) {

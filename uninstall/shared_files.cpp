@@ -3,10 +3,13 @@
 #include <windows.h>
 #include <oleauto.h>
 
+#include <cstring>
+
 #include "lib/format.h"
 #include "lib/narrow_path.h"
 #include "lib/win32/fileops.h"
-#include "lib/win32/handle.h"
+#include "lib/win32/registry.h"
+#include "lib/win32/system_library.h"
 #include "core/product_flags.h"
 #include "core/shared_files.h"
 #include "engine/launch_process.h"
@@ -25,21 +28,23 @@ bool IsFullPath(const vk::Streng& path) {
   return (path.size() >= 3 && path[1] == u':' && path[2] == u'\\') || path.substr(0, 2) == u"\\\\";
 }
 
-// The counter as a number: REG_DWORD, or four bytes of another type; false when there is none.
-bool ReadCounter(HKEY key, const vk::Streng& name, DWORD* count) {
-  DWORD type = 0, value = 0, size = sizeof(value);
-  if (RegQueryValueExW(key, vk::W(name), nullptr, &type, reinterpret_cast<BYTE*>(&value), &size) != ERROR_SUCCESS)
-    return false;
-  *count = size == sizeof(value) ? value : 0;
+// The counter as a number: REG_DWORD, or four bytes of another type (shorter data counts 0);
+// false when there is none or it is longer.
+bool ReadCounter(const vk::RegistryKey& key, const vk::Streng& name, DWORD* count) {
+  const auto bytes = key.ReadBytes(name, sizeof(DWORD));
+  if (!bytes) return false;
+  DWORD value = 0;
+  if (bytes->size() == sizeof(value)) std::memcpy(&value, bytes->data(), sizeof(value));
+  *count = value;
   return true;
 }
 
 // Lowers the counter; true when the file is still in use by someone.
-bool StillCounted(HKEY key, const vk::Streng& name, DWORD count) {
+bool StillCounted(vk::RegistryKey& key, const vk::Streng& name, DWORD count) {
   const DWORD lowered = count ? count - 1 : 0;
-  if (lowered == 0) return RegDeleteValueW(key, vk::W(name)) != ERROR_SUCCESS;
+  if (lowered == 0) return !key.DeleteValue(name);
   // A counter that cannot be lowered keeps the file: deleting it would break its other users.
-  RegSetValueExW(key, vk::W(name), 0, REG_DWORD, reinterpret_cast<const BYTE*>(&lowered), sizeof(lowered));
+  key.WriteDword(name, lowered);
   return true;
 }
 
@@ -55,13 +60,9 @@ bool RunRegsvr32(const vk::Streng& path) {
 }
 
 void CallDllUnregisterServer(const vk::Streng& path) {
-  if (!IsFullPath(path)) return;  // the altered search order needs a full path
-  vk::ModuleHandle module(LoadLibraryExW(vk::W(path), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH));
-  if (!module) return;
-  using Unregister = HRESULT(STDAPICALLTYPE*)();
-  const auto unregister =
-      reinterpret_cast<Unregister>(reinterpret_cast<void*>(GetProcAddress(module.get(), "DllUnregisterServer")));
-  if (unregister) unregister();
+  using Unregister = HRESULT STDAPICALLTYPE();
+  const vk::Library library = vk::LoadDllAt(path);
+  if (const auto unregister = library.GetProc<Unregister>("DllUnregisterServer")) unregister();
 }
 
 void UnregisterTypeLibrary(const vk::Streng& path) {
@@ -81,9 +82,8 @@ void UnregisterTypeLibrary(const vk::Streng& path) {
 void RemoveSharedFiles(const vk::String& sharedFiles, StepContext& run) {
   const std::vector<SharedFile> files = ParseSharedFiles(sharedFiles);
   if (files.empty()) return;
-  vk::RegKey counters;
-  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kSharedDllsKey, 0, KEY_QUERY_VALUE | KEY_SET_VALUE, counters.put()) !=
-      ERROR_SUCCESS) {
+  vk::RegistryKey counters;
+  if (!counters.Open(HKEY_LOCAL_MACHINE, kSharedDllsKey, KEY_QUERY_VALUE | KEY_SET_VALUE)) {
     run.AddFailure(u"REGISTRY ERROR:  Unable to adjust shared file reference counts.\r\n\r\n");
     return;
   }
@@ -91,8 +91,8 @@ void RemoveSharedFiles(const vk::String& sharedFiles, StepContext& run) {
   for (const SharedFile& file : files) {
     const vk::Streng path = vk::DecodeNarrowPath(file.narrowPath);
     DWORD count = 0;
-    if (!ReadCounter(counters.get(), path, &count)) continue;
-    if (StillCounted(counters.get(), path, count) || file.neverRemove) continue;
+    if (!ReadCounter(counters, path, &count)) continue;
+    if (StillCounted(counters, path, count) || file.neverRemove) continue;
     if (file.selfRegistering && !RunRegsvr32(path)) CallDllUnregisterServer(path);
     if (file.typeLibrary) UnregisterTypeLibrary(path);
     if (file.selfRegistering || file.typeLibrary) run.BringProgressToFront();

@@ -5,7 +5,7 @@
 
 namespace uninstall {
 
-inline constexpr const wchar_t* kSharedDllsKey = L"Software\\Microsoft\\Windows\\CurrentVersion\\SharedDLLs";
+inline constexpr char16_t kSharedDllsKey[] = u"Software\\Microsoft\\Windows\\CurrentVersion\\SharedDLLs";
 
 // For each file of the SharedFiles list that has a counter under HKLM kSharedDllsKey: the
 // counter goes down by one (at 0 the value is deleted); a file still counted stays. Otherwise,

@@ -10,13 +10,14 @@
 #include "lib/format.h"
 #include "lib/narrow_path.h"
 #include "lib/win32/fileops.h"
-#include "lib/win32/handle.h"
+#include "lib/win32/registry.h"
 #include "lib/win32/system_error.h"
 #include "core/engine_messages.h"
 #include "core/pending_operations.h"
 #include "core/product_flags.h"
 #include "core/uninstall_data.h"
 #include "core/uninstall_plan.h"
+#include "core/uninstall_values.h"
 #include "engine/batch_runner.h"
 #include "engine/close_programs.h"
 #include "engine/conditional_deletions.h"
@@ -71,7 +72,7 @@ enum ProductBit : int {
 // One run's state.
 struct Run final : StepContext {
   vk::Streng givenName;
-  vk::RegKey productKey;
+  vk::RegistryKey productKey;
   REGSAM view = KEY_WOW64_64KEY;  // the registry view the entry was found in
   ProductSettings settings;
   vk::Streng dataFolder;   // InstallLocation joined with UninstallSubdir
@@ -126,8 +127,8 @@ bool FindProduct(Run& run) {
   }
   LONG status = ERROR_FILE_NOT_FOUND;
   for (REGSAM view : {REGSAM(KEY_WOW64_64KEY), REGSAM(KEY_WOW64_32KEY)}) {
-    vk::RegKey probe;
-    status = RegOpenKeyExW(HKEY_LOCAL_MACHINE, vk::W(path), 0, KEY_QUERY_VALUE | view, probe.put());
+    status = vk::RegistryKey().Open(HKEY_LOCAL_MACHINE, path, KEY_QUERY_VALUE | view) ? ERROR_SUCCESS
+                                                                                       : LONG(GetLastError());
     if (status == ERROR_SUCCESS) {
       run.view = view;
       break;
@@ -142,8 +143,7 @@ bool FindProduct(Run& run) {
     setup::showError(setup::NotInstalledMessage(run.givenName));
     return false;
   }
-  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, vk::W(path), 0, KEY_READ | KEY_WRITE | run.view, run.productKey.put()) !=
-      ERROR_SUCCESS) {
+  if (!run.productKey.Open(HKEY_LOCAL_MACHINE, path, KEY_READ | KEY_WRITE | run.view)) {
     setup::showError(vk::Format(
         u"Unable to access the uninstall information for:\r\n%s\r\n\r\nThe uninstallation cannot be performed.",
         run.givenName));
@@ -177,7 +177,7 @@ void ShareWithContext(const Run& run) {
 
 // 2. The settings the installation stored.
 bool ReadSettings(Run& run) {
-  run.settings = ReadProductSettings(run.productKey.get(), run.givenName);
+  run.settings = ReadProductSettings(run.productKey, run.givenName);
   ProductSettings& s = run.settings;
   if (vk::Trim(s.InstallLocation).empty()) {
     setup::showError(vk::Format(
@@ -258,10 +258,10 @@ void OpenProgressWindow(const Run& run) {
 }
 
 // 10 and 29. Never titled; the value goes once its turn is over.
-void RunUninstallBatch(Run& run, const vk::String& batch, int optionBit, const wchar_t* valueName) {
+void RunUninstallBatch(Run& run, const vk::String& batch, int optionBit, const char16_t* valueName) {
   if (batch.empty()) return;
   setup::RunBatch(batch, run.settings.flag(optionBit));
-  RegDeleteValueW(run.productKey.get(), valueName);
+  run.productKey.DeleteValue(valueName);
 }
 
 // 11.
@@ -279,7 +279,7 @@ void RemoveProductFonts(Run& run) {
   SetProgress(3);
   if (RemoveFonts(run.settings.ProductFonts, run) > 0)
     SendMessageTimeoutW(HWND_BROADCAST, WM_FONTCHANGE, 0, 0, SMTO_ABORTIFHUNG, 1000, nullptr);
-  RegDeleteValueW(run.productKey.get(), L"ProductFonts");
+  run.productKey.DeleteValue(setup::entry_value::ProductFonts);
   WaitStatus();
 }
 
@@ -290,7 +290,7 @@ void RemoveLogAndSharedFiles(Run& run) {
   const vk::Streng log = vk::JoinPath(run.dataFolder, u"Install.log");
   if (!run.settings.flag(kKeepInstallLog) && ReachedWithoutLinks(run, log, false)) vk::DeleteFileEx(log);
   RemoveSharedFiles(run.settings.SharedFiles, run);
-  RegDeleteValueW(run.productKey.get(), L"SharedFiles");
+  run.productKey.DeleteValue(setup::entry_value::SharedFiles);
 }
 
 // 15.
@@ -417,7 +417,7 @@ void RemoveRegistry(Run& run) {
   const bool view64 = run.settings.Bitness == 1;
   if (!run.settings.ProductRegistry.empty()) {
     RemoveProductRegistry(run.settings.ProductRegistry, view64);
-    RegDeleteValueW(run.productKey.get(), L"ProductRegistry");
+    run.productKey.DeleteValue(setup::entry_value::ProductRegistry);
   }
   RemoveRegistryEntries(run.data.registryEntries, view64);
 }
@@ -443,18 +443,17 @@ void Commit(Run& run) {
   if (!run.failureSummary.empty()) return;
   vk::DeleteFileEx(vk::JoinPath(run.dataFolder, kUninstallDataFileName));
   // The PATH change comes with the system integration (bit 12).
-  RunUninstallBatch(run, run.settings.UninstallBatch2, kUninstallBatch2Option, L"UninstallBatch2");
-  run.productKey.reset();
+  RunUninstallBatch(run, run.settings.UninstallBatch2, kUninstallBatch2Option, setup::entry_value::UninstallBatch2);
+  run.productKey.Close();
   // With any subkeys a vendor may have added, in the view the entry was found in.
-  vk::RegKey root;
-  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, vk::W(vk::Streng(kUninstallRoot)), 0, KEY_READ | DELETE | KEY_SET_VALUE | run.view,
-                    root.put()) == ERROR_SUCCESS)
-    RegDeleteTreeW(root.get(), vk::W(run.givenName));
+  vk::RegistryKey root;
+  if (root.Open(HKEY_LOCAL_MACHINE, kUninstallRoot, KEY_READ | DELETE | KEY_SET_VALUE | run.view))
+    root.DeleteSubtree(run.givenName);
 }
 
 // 30.
 void Finish(Run& run) {
-  run.productKey.reset();
+  run.productKey.Close();
   const vk::Streng programs = SpecialFolder(run.settings.ShortcutMode == 1 ? CSIDL_COMMON_PROGRAMS : CSIDL_PROGRAMS);
   if (!programs.empty()) SHChangeNotify(SHCNE_UPDATEDIR, SHCNF_PATHW, vk::W(programs), nullptr);
   SetProgress(100);
@@ -498,7 +497,7 @@ bool RunUninstall(const vk::Streng& productName) {
   if (!Confirm(run)) return false;
   ClosePrograms(setup::kClosePhaseUninstallLate);
   OpenProgressWindow(run);
-  RunUninstallBatch(run, run.settings.UninstallBatch1, kUninstallBatch1Option, L"UninstallBatch1");
+  RunUninstallBatch(run, run.settings.UninstallBatch1, kUninstallBatch1Option, setup::entry_value::UninstallBatch1);
   RestoreFileAssociations(run);
   RemoveProductFonts(run);
   RemoveLogAndSharedFiles(run);

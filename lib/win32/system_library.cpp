@@ -6,11 +6,11 @@
 
 namespace vk {
 
-HMODULE LoadSystemLibrary(const wchar_t* name) {
+Library LoadSystemLibrary(const wchar_t* name) {
   wchar_t path[MAX_PATH + 1];
   const UINT n = GetSystemDirectoryW(path, MAX_PATH);
   const size_t length = std::wcslen(name);
-  if (n == 0 || n + 1 + length > MAX_PATH || std::wcschr(name, L'\\') || std::wcschr(name, L'/')) return nullptr;
+  if (n == 0 || n + 1 + length > MAX_PATH || std::wcschr(name, L'\\') || std::wcschr(name, L'/')) return {};
   path[n] = L'\\';
   std::wmemcpy(path + n + 1, name, length + 1);
   // The dependencies from the DLL's own folder and the system folder; a system without these
@@ -19,7 +19,20 @@ HMODULE LoadSystemLibrary(const wchar_t* name) {
   HMODULE module = LoadLibraryExW(path, nullptr, LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR | LOAD_LIBRARY_SEARCH_SYSTEM32);
   if (!module && GetLastError() == ERROR_INVALID_PARAMETER)
     module = LoadLibraryExW(path, nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
-  return module;
+  return Library(module);
+}
+
+Library LoadedSystemLibrary(const wchar_t* name) {
+  HMODULE module = nullptr;
+  return GetModuleHandleExW(0, name, &module) ? Library(module) : Library();
+}
+
+Library LoadDllAt(const Streng& fullPath) {
+  // The altered search order is defined for full paths only: a drive's or a share's.
+  const bool full = (fullPath.size() >= 3 && fullPath[1] == u':' && fullPath[2] == u'\\') ||
+                    fullPath.rfind(u"\\\\", 0) == 0;
+  if (!full) return {};
+  return Library(LoadLibraryExW(W(fullPath), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH));
 }
 
 namespace {
@@ -32,7 +45,8 @@ FARPROC WINAPI BeforeDelayLoad(unsigned notice, PDelayLoadInfo info) {
   for (; info->szDll[i] && i + 1 < MAX_PATH; ++i) name[i] = static_cast<unsigned char>(info->szDll[i]);
   if (info->szDll[i]) return nullptr;
   name[i] = 0;
-  return reinterpret_cast<FARPROC>(LoadSystemLibrary(name));
+  // The delay-load helper keeps what it is handed for the rest of the process.
+  return reinterpret_cast<FARPROC>(LoadSystemLibrary(name).release());
 }
 
 }  // namespace
@@ -41,11 +55,8 @@ void LoadSystemDllsOnly() {
   __pfnDliNotifyHook2 = &BeforeDelayLoad;
   // Through GetProcAddress: Windows 7 has the call only with its loader update; there at least
   // the current folder is taken off the search path.
-  using SetDefaultDllDirectoriesFn = BOOL(WINAPI*)(DWORD);
-  HMODULE kernel = GetModuleHandleW(L"kernel32.dll");
-  auto set = kernel ? reinterpret_cast<SetDefaultDllDirectoriesFn>(
-                          reinterpret_cast<void*>(GetProcAddress(kernel, "SetDefaultDllDirectories")))
-                    : nullptr;
+  using SetDefaultDllDirectoriesFn = BOOL WINAPI(DWORD);
+  const auto set = LoadedSystemLibrary(L"kernel32.dll").GetProc<SetDefaultDllDirectoriesFn>("SetDefaultDllDirectories");
   if (!set || !set(LOAD_LIBRARY_SEARCH_SYSTEM32)) SetDllDirectoryW(L"");
 }
 

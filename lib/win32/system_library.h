@@ -3,11 +3,50 @@
 // from, where a web page may have dropped a DLL of the same name beside a downloaded installer.
 #include <windows.h>
 
+#include <type_traits>
+
+#include "lib/strings.h"
+#include "lib/win32/handle.h"
+
 namespace vk {
 
+// A loaded DLL, freed when the object goes, and its functions by name with their types.
+class Library {
+public:
+  Library() = default;
+  explicit Library(HMODULE module) noexcept : module_(module) {}
+
+  HMODULE get() const noexcept { return module_.get(); }
+  explicit operator bool() const noexcept { return module_.valid(); }
+  // Keeps the DLL loaded for the rest of the process, for a thread of its own that may outlive
+  // the object.
+  HMODULE release() noexcept { return module_.release(); }
+
+  // The exported function as the function type given, for example
+  // GetProc<decltype(WinVerifyTrust)>("WinVerifyTrust"); null when the DLL has no such export or
+  // none is loaded.
+  template <class Function>
+  Function* GetProc(const char* name) const {
+    static_assert(std::is_function_v<Function>, "GetProc takes a function type, not a pointer");
+    if (!module_) return nullptr;
+    return reinterpret_cast<Function*>(reinterpret_cast<void*>(GetProcAddress(module_.get(), name)));
+  }
+
+private:
+  ModuleHandle module_;
+};
+
 // Loads a system DLL (a bare file name such as L"msi.dll") by its full path in the system folder,
-// with its own dependencies searched from there; null when it cannot be loaded.
-HMODULE LoadSystemLibrary(const wchar_t* name);
+// with its own dependencies searched from there; empty when it cannot be loaded.
+Library LoadSystemLibrary(const wchar_t* name);
+
+// A system DLL that every process has loaded from the start (ntdll.dll, kernel32.dll), held for
+// the object's life: no search and no file access are involved.
+Library LoadedSystemLibrary(const wchar_t* name);
+
+// A DLL of the product by its full path, for calling one of its functions; what it imports is
+// searched from its own folder first. Empty for a path that is not full.
+Library LoadDllAt(const Streng& fullPath);
 
 // From now on the DLL search leaves out the program's and the current folder, and every DLL that
 // the program imports through the delay-load helper is loaded by LoadSystemLibrary. Called first

@@ -1,5 +1,6 @@
-// The layer checker on small trees: it must name an include against the order and a circle of
-// modules, and stay quiet on a tree that keeps the order.
+// The layer checker on small trees: it must name an include against the order, a circle of
+// modules and a raw registry or loader call outside the wrappers, and stay quiet on a tree that
+// keeps the rules.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -70,8 +71,51 @@ TEST_F(LayerTree, ModulesThatIncludeEachOtherAreACircle) {
   EXPECT_EQ(Problems(), std::vector<std::string>{"modules include each other in a circle: engine/a engine/b engine/c"});
 }
 
+TEST_F(LayerTree, RegistryAndLoaderCallsOutsideTheWrappersAreNamed) {
+  const struct {
+    const char* file;
+    const char* code;
+    const char* expected;  // null: no problem
+  } cases[] = {
+      {"engine/a.cpp", "  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, path, 0, access, &key)) {}",
+       "engine/a.cpp:2: RegOpenKeyExW outside lib/win32/: use vk::RegistryKey (lib/win32/registry.h)"},
+      {"install/a.cpp", "  RegSetValueExA(key, name, 0, REG_SZ, data, size);",
+       "install/a.cpp:2: RegSetValueExA outside lib/win32/: use vk::RegistryKey (lib/win32/registry.h)"},
+      {"uninstall/a.h", "inline void Drop(HKEY k) { RegCloseKey(k); }",
+       "uninstall/a.h:2: RegCloseKey outside lib/win32/: use vk::RegistryKey (lib/win32/registry.h)"},
+      {"ui/a.cpp", "  SHDeleteKeyW(HKEY_CURRENT_USER, path);",
+       "ui/a.cpp:2: SHDeleteKeyW outside lib/win32/: use vk::RegistryKey (lib/win32/registry.h)"},
+      {"crash/a.cpp", "  auto f = &RegDeleteTreeW;",
+       "crash/a.cpp:2: RegDeleteTreeW outside lib/win32/: use vk::RegistryKey (lib/win32/registry.h)"},
+      {"app/a.cpp", "  HMODULE m = LoadLibraryExW(L\"x.dll\", nullptr, 0);",
+       "app/a.cpp:2: LoadLibraryExW outside lib/win32/: use vk::LoadSystemLibrary (lib/win32/system_library.h)"},
+      {"core/a.cpp", "  auto p = GetProcAddress(m, \"F\");",
+       "core/a.cpp:2: GetProcAddress outside lib/win32/: use vk::LoadSystemLibrary (lib/win32/system_library.h)"},
+      {"lib/a.cpp", "  LoadLibraryW(name);",
+       "lib/a.cpp:2: LoadLibraryW outside lib/win32/: use vk::LoadSystemLibrary (lib/win32/system_library.h)"},
+      // The wrappers' home, names in comments and texts, and names that only look alike.
+      {"lib/win32/registry.cpp", "  RegOpenKeyExW(parent, W(path), 0, access, key_.put());", nullptr},
+      {"engine/b.cpp", "  // RegOpenKeyExW would follow the link\n  /* GetProcAddress */ x = 1;", nullptr},
+      {"engine/c.cpp", "  Log(u\"RegDeleteValueW failed\"); char q = '\"'; Log(\"LoadLibraryW\");", nullptr},
+      {"engine/d.cpp", "  auto s = R\"(\" RegCloseKey(\")\"; int n = 1'000; char c = 'x';", nullptr},
+      {"install/e.cpp", "  RegisterUninstall(); RegValueOp op; vk::LoadSystemLibrary(L\"msi.dll\");", nullptr},
+  };
+  for (const auto& c : cases) {
+    fs::remove_all(root_);
+    Write(c.file, std::string("#pragma once\n") + c.code + "\n");
+    const auto problems = layers::CheckSystemCalls(root_);
+    EXPECT_EQ(problems, c.expected ? std::vector<std::string>{c.expected} : std::vector<std::string>{})
+        << c.file << ": " << c.code;
+  }
+}
+
 TEST(Layers, TheSourceTreeKeepsTheOrder) {
   const auto problems = layers::Check(layers::ReadIncludes(BRIMSTEAD_SOURCE_ROOT));
+  EXPECT_TRUE(problems.empty()) << ::testing::PrintToString(problems);
+}
+
+TEST(Layers, TheSourceTreeCallsTheRegistryAndTheLoaderThroughTheWrappers) {
+  const auto problems = layers::CheckSystemCalls(BRIMSTEAD_SOURCE_ROOT);
   EXPECT_TRUE(problems.empty()) << ::testing::PrintToString(problems);
 }
 

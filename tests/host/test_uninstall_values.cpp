@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <functional>
+#include <set>
 #include <string>
 
 #include "lib/strings.h"
@@ -112,6 +113,19 @@ TEST(UninstallValues, AllValuesInTheirOrderWithTheirTypes) {
       default: break;
     }
   }
+}
+
+// The readers find the values through the name table: the writer must write under its names only
+// (custom values aside), and every name of the table must be one the writer writes.
+TEST(UninstallValues, TheWriterWritesExactlyTheNamesOfTheTable) {
+  Fixture f;
+  f.in.productIconPath = u"C:\\Sample\\uninst\\product.ico";
+  f.in.customValues = {{"Comments", 1, u"hello"}};
+  std::set<vk::Streng> written;
+  for (const RegValueOp& op : f.build())
+    if (!op.custom) written.insert(op.name);
+  const std::set<vk::Streng> table(std::begin(setup::kUninstallValueNames), std::end(setup::kUninstallValueNames));
+  EXPECT_EQ(written, table);
 }
 
 // One setting changed from the fixture, and what that does to the values it governs.

@@ -3,11 +3,13 @@
 //   lib <- core <- engine <- install, uninstall, ui, crash <- app;  lib <- core <- builder
 // A file may include its own folder and the folders below it, nothing else; the portable folders
 // (core/, lib/ outside lib/win32/) never include lib/win32/. Headers and sources of one name form
-// one module, and modules may not include each other in a circle.
+// one module, and modules may not include each other in a circle. The registry and the DLL loader
+// are called in lib/win32/ only, through its wrappers; anywhere else such a call is named.
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <regex>
 #include <set>
@@ -48,27 +50,99 @@ inline std::string ModuleOf(const std::string& path) {
   return dot == std::string::npos ? path : path.substr(0, dot);
 }
 
-// Every quoted include of the layered folders under root.
-inline std::vector<Include> ReadIncludes(const std::filesystem::path& root) {
-  static const std::regex includeLine(R"re(^\s*#\s*include\s+"([^"]+)")re");
-  std::vector<Include> found;
+// Calls each source file of the layered folders under root with its path relative to root, in
+// path order.
+inline void ForEachSource(const std::filesystem::path& root,
+                          const std::function<void(const std::string&, const std::filesystem::path&)>& visit) {
+  std::vector<std::pair<std::string, std::filesystem::path>> files;
   for (const auto& [folder, unused] : Below()) {
     if (!std::filesystem::is_directory(root / folder)) continue;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(root / folder)) {
       const std::string ext = entry.path().extension().string();
       if (!entry.is_regular_file() || (ext != ".h" && ext != ".cpp" && ext != ".c")) continue;
-      const std::string rel = std::filesystem::relative(entry.path(), root).generic_string();
-      std::ifstream in(entry.path());
-      std::string text;
-      for (int line = 1; std::getline(in, text); ++line) {
-        std::smatch m;
-        if (std::regex_search(text, m, includeLine)) found.push_back({rel, line, m[1].str()});
-      }
+      files.emplace_back(std::filesystem::relative(entry.path(), root).generic_string(), entry.path());
     }
   }
-  std::sort(found.begin(), found.end(),
-            [](const Include& a, const Include& b) { return std::tie(a.file, a.line) < std::tie(b.file, b.line); });
+  std::sort(files.begin(), files.end());
+  for (const auto& [rel, path] : files) visit(rel, path);
+}
+
+// Every quoted include of the layered folders under root.
+inline std::vector<Include> ReadIncludes(const std::filesystem::path& root) {
+  static const std::regex includeLine(R"re(^\s*#\s*include\s+"([^"]+)")re");
+  std::vector<Include> found;
+  ForEachSource(root, [&](const std::string& rel, const std::filesystem::path& path) {
+    std::ifstream in(path);
+    std::string text;
+    for (int line = 1; std::getline(in, text); ++line) {
+      std::smatch m;
+      if (std::regex_search(text, m, includeLine)) found.push_back({rel, line, m[1].str()});
+    }
+  });
   return found;
+}
+
+// The text of a source with its comments and its string and character literals blanked out, line
+// breaks kept, so that a name mentioned there is no call.
+inline std::string CodeOnly(const std::string& text) {
+  std::string out = text;
+  auto blank = [&](size_t from, size_t to) {
+    for (size_t i = from; i < to && i < out.size(); ++i)
+      if (out[i] != '\n') out[i] = ' ';
+  };
+  auto digit = [&](size_t i) { return i < text.size() && text[i] >= '0' && text[i] <= '9'; };
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i], next = i + 1 < text.size() ? text[i + 1] : 0;
+    size_t end = i;
+    if (c == '/' && next == '/') {
+      end = text.find('\n', i);
+    } else if (c == '/' && next == '*') {
+      end = text.find("*/", i + 2);
+      end = end == std::string::npos ? end : end + 2;
+    } else if (c == '"' && i > 0 && text[i - 1] == 'R') {  // R"delimiter( ... )delimiter"
+      const size_t open = text.find('(', i);
+      if (open == std::string::npos) break;
+      end = text.find(")" + text.substr(i + 1, open - i - 1) + "\"", open);
+      end = end == std::string::npos ? end : end + (open - i) + 1;
+    } else if (c == '"' || (c == '\'' && !(digit(i - 1) && digit(i + 1)))) {  // not a digit separator
+      for (end = i + 1; end < text.size() && text[end] != c && text[end] != '\n'; ++end)
+        if (text[end] == '\\') ++end;
+      ++end;
+    } else {
+      continue;
+    }
+    if (end == std::string::npos) end = text.size();
+    blank(i, end);
+    i = end - 1;
+  }
+  return out;
+}
+
+// One line per use of the registry functions or of the DLL loader outside lib/win32/.
+inline std::vector<std::string> CheckSystemCalls(const std::filesystem::path& root) {
+  static const std::regex call(
+      R"re(\b(Reg(Open|Create|Query|Set|Get|Delete|Enum|Close|Flush|Load|UnLoad|Unload|Save|Restore|Replace|)re"
+      R"re(Connect|Notify|Override|Copy|Rename|Disable|Enable)\w*|SH(Delete|Get|Set|Copy|Query|Enum|Reg)\w*(Key|)re"
+      R"re(Value|Val)\w*|LoadLibrary\w*|LoadPackagedLibrary|GetProcAddress)\b)re");
+  std::vector<std::string> problems;
+  ForEachSource(root, [&](const std::string& rel, const std::filesystem::path& path) {
+    if (rel.rfind("lib/win32/", 0) == 0) return;
+    std::ifstream in(path);
+    const std::string code = CodeOnly(std::string(std::istreambuf_iterator<char>(in), {}));
+    int line = 1;
+    size_t counted = 0;
+    for (auto it = std::sregex_iterator(code.begin(), code.end(), call); it != std::sregex_iterator(); ++it) {
+      const size_t at = size_t(it->position());
+      line += int(std::count(code.begin() + std::ptrdiff_t(counted), code.begin() + std::ptrdiff_t(at), '\n'));
+      counted = at;
+      const std::string name = it->str();
+      const bool registry = name.rfind("Reg", 0) == 0 || name.rfind("SH", 0) == 0;
+      problems.push_back(rel + ":" + std::to_string(line) + ": " + name +
+                         (registry ? " outside lib/win32/: use vk::RegistryKey (lib/win32/registry.h)"
+                                   : " outside lib/win32/: use vk::LoadSystemLibrary (lib/win32/system_library.h)"));
+    }
+  });
+  return problems;
 }
 
 // One line per include against the order and per circle of modules; empty when the tree keeps it.

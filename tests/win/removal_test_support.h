@@ -11,6 +11,7 @@
 
 #include "lib/strings.h"
 #include "lib/win32/handle.h"
+#include "lib/win32/registry.h"
 #include "uninstall/step_context.h"
 #include "tests/win/win_test_support.h"
 
@@ -46,6 +47,8 @@ public:
   void BringProgressToFront() override { ++broughtToFront; }
 };
 
+// The readers call the system directly: they check what the code under test, which goes through
+// the registry wrapper, left behind. Fixtures are set up through the wrapper.
 inline bool KeyExists(HKEY root, const Streng& path) {
   vk::RegKey key;
   return RegOpenKeyExW(root, vk::W(path), 0, KEY_READ, key.put()) == ERROR_SUCCESS;
@@ -73,25 +76,19 @@ inline Streng ReadString(HKEY root, const Streng& path, const Streng& name) {
 
 // Creates the key and, when a name is given, sets a string value (the default value for "").
 inline void SetString(HKEY root, const Streng& path, const Streng* name = nullptr, const Streng& data = {}) {
-  vk::RegKey key;
-  ASSERT_EQ(RegCreateKeyExW(root, vk::W(path), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, key.put(), nullptr),
-            ERROR_SUCCESS)
-      << vk::StrengToUtf8(path);
+  vk::RegistryKey key;
+  ASSERT_TRUE(key.Create(root, path, KEY_ALL_ACCESS)) << vk::StrengToUtf8(path) << ": " << GetLastError();
   if (!name) return;
-  ASSERT_EQ(RegSetValueExW(key.get(), vk::W(*name), 0, REG_SZ, reinterpret_cast<const BYTE*>(data.c_str()),
-                           DWORD((data.size() + 1) * sizeof(char16_t))),
-            ERROR_SUCCESS);
+  ASSERT_TRUE(key.WriteText(*name, data)) << GetLastError();
 }
 inline void SetString(HKEY root, const Streng& path, const Streng& name, const Streng& data) {
   SetString(root, path, &name, data);
 }
 
 inline void SetDword(HKEY root, const Streng& path, const Streng& name, DWORD value) {
-  vk::RegKey key;
-  ASSERT_EQ(RegCreateKeyExW(root, vk::W(path), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, key.put(), nullptr),
-            ERROR_SUCCESS);
-  ASSERT_EQ(RegSetValueExW(key.get(), vk::W(name), 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof(value)),
-            ERROR_SUCCESS);
+  vk::RegistryKey key;
+  ASSERT_TRUE(key.Create(root, path, KEY_ALL_ACCESS)) << vk::StrengToUtf8(path) << ": " << GetLastError();
+  ASSERT_TRUE(key.WriteDword(name, value)) << GetLastError();
 }
 
 // The value as a number, or -1 when missing.

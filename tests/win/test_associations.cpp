@@ -28,8 +28,8 @@ protected:
   }
   // Gives an existing key the access list of an SDDL text; false when it could not.
   static bool SetKeySecurity(const Streng& path, const wchar_t* sddl) {
-    vk::RegKey key;
-    if (RegOpenKeyExW(HKEY_CLASSES_ROOT, vk::W(path), 0, WRITE_DAC, key.put()) != ERROR_SUCCESS) return false;
+    vk::RegistryKey key;
+    if (!key.Open(HKEY_CLASSES_ROOT, path, WRITE_DAC)) return false;
     vk::LocalMemory descriptor;
     if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(sddl, SDDL_REVISION_1,
                                                               reinterpret_cast<PSECURITY_DESCRIPTOR*>(descriptor.put()),
@@ -124,8 +124,7 @@ TEST_F(Associations, ATypeThatCannotBeOpenedIsNotGone) {
   ProgramId(u"BsTest.Locked", u"open", false);
   ASSERT_TRUE(SetKeySecurity(u"BsTest.Locked", L"D:P(A;;KR;;;WD)"));
   {
-    vk::RegKey probe;
-    if (RegOpenKeyExW(HKEY_CLASSES_ROOT, L"BsTest.Locked", 0, KEY_SET_VALUE | DELETE, probe.put()) == ERROR_SUCCESS)
+    if (vk::RegistryKey().Open(HKEY_CLASSES_ROOT, u"BsTest.Locked", KEY_SET_VALUE | DELETE))
       GTEST_SKIP() << "this system does not enforce registry access lists";
   }
   uninstall::RestoreAssociations({{".bste", "BsTest.Locked", "open", u""}}, kProduct);

@@ -12,7 +12,7 @@ namespace {
 
 using namespace wintest;
 
-const Streng kFontsKey = vk::FromW(uninstall::kFontsKey);
+const Streng kFontsKey = uninstall::kFontsKey;
 const Streng kFaceA = u"Bs Test Font A (TrueType)";
 const Streng kFaceB = u"Bs Test Caf\u00E9 (TrueType)";
 
@@ -35,9 +35,9 @@ protected:
       SetFileAttributesW(vk::W(f), FILE_ATTRIBUTE_NORMAL);
       DeleteFileW(vk::W(f));
     }
-    vk::RegKey key;
-    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, uninstall::kFontsKey, 0, KEY_SET_VALUE, key.put()) == ERROR_SUCCESS)
-      for (const Streng& v : {kFaceA, kFaceB}) RegDeleteValueW(key.get(), vk::W(v));
+    vk::RegistryKey key;
+    if (key.Open(HKEY_LOCAL_MACHINE, kFontsKey, KEY_SET_VALUE))
+      for (const Streng& v : {kFaceA, kFaceB}) key.DeleteValue(v);
   }
   // The list as the installation writes it.
   static vk::String List() {

@@ -8,6 +8,7 @@
 
 #include "lib/narrow_path.h"
 #include "lib/win32/handle.h"
+#include "lib/win32/registry.h"
 #include "engine/conditional_deletions.h"
 #include "engine/pending_operations.h"
 #include "engine/system_folders.h"
@@ -40,11 +41,10 @@ std::string ReadAll(const Streng& path) {
 }
 
 void SetPending(const std::vector<Streng>& strings) {
-  vk::RegKey key;
-  ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, PendingRenames::kKey, 0, KEY_SET_VALUE, key.put()), ERROR_SUCCESS);
-  const auto bytes = uninstall::SerializeMultiString(strings);
-  ASSERT_EQ(RegSetValueExW(key.get(), PendingRenames::kValue, 0, REG_MULTI_SZ, bytes.data(), DWORD(bytes.size())),
-            ERROR_SUCCESS);
+  vk::RegistryKey key;
+  ASSERT_TRUE(key.Open(HKEY_LOCAL_MACHINE, vk::FromW(PendingRenames::kKey), KEY_SET_VALUE)) << GetLastError();
+  ASSERT_TRUE(key.WriteBytes(vk::FromW(PendingRenames::kValue), REG_MULTI_SZ, uninstall::SerializeMultiString(strings)))
+      << GetLastError();
 }
 
 TEST(PendingOperations, CleansTheRegistryValue) {

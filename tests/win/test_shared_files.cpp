@@ -11,7 +11,7 @@ namespace {
 
 using namespace wintest;
 
-const Streng kSharedDllsKey = vk::FromW(uninstall::kSharedDllsKey);
+const Streng kSharedDllsKey = uninstall::kSharedDllsKey;
 
 class SharedFiles : public ::testing::Test {
 protected:
@@ -20,10 +20,9 @@ protected:
     run_.texts = {{59, u"Remove %s?"}, {35, u"Shared file"}};
   }
   void TearDown() override {
-    vk::RegKey key;
-    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, uninstall::kSharedDllsKey, 0, KEY_SET_VALUE, key.put()) != ERROR_SUCCESS)
-      return;
-    for (const Streng& f : made_) RegDeleteValueW(key.get(), vk::W(f));
+    vk::RegistryKey key;
+    if (!key.Open(HKEY_LOCAL_MACHINE, kSharedDllsKey, KEY_SET_VALUE)) return;
+    for (const Streng& f : made_) key.DeleteValue(f);
   }
   // A file in the scratch folder with its counter (none when count is negative).
   Streng File(const Streng& name, long long count) {

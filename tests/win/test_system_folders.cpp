@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "lib/narrow_path.h"
+#include "lib/win32/registry.h"
 #include "engine/system_folders.h"
 
 namespace {
@@ -136,28 +137,24 @@ TEST(SystemFolders, BothProgramFilesFoldersExistAndDiffer) {
 // A value of our own under the per-user Shell Folders key, removed again at the end.
 class ShellFoldersValue : public ::testing::Test {
 protected:
-  static constexpr wchar_t kKey[] = L"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders";
-  void set(const wchar_t* name, const wchar_t* value) {
-    HKEY k;
-    ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, kKey, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &k, nullptr), ERROR_SUCCESS);
-    ASSERT_EQ(RegSetValueExW(k, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value),
-                             DWORD((wcslen(value) + 1) * sizeof(wchar_t))),
-              ERROR_SUCCESS);
-    RegCloseKey(k);
+  static constexpr char16_t kKey[] = u"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders";
+  void set(const Streng& name, const Streng& value) {
+    vk::RegistryKey key;
+    ASSERT_TRUE(key.Create(HKEY_CURRENT_USER, kKey, KEY_SET_VALUE)) << GetLastError();
+    ASSERT_TRUE(key.WriteText(name, value)) << GetLastError();
     names_.push_back(name);
   }
   void TearDown() override {
-    HKEY k;
-    if (RegOpenKeyExW(HKEY_CURRENT_USER, kKey, 0, KEY_SET_VALUE, &k) != ERROR_SUCCESS) return;
-    for (const wchar_t* name : names_) RegDeleteValueW(k, name);
-    RegCloseKey(k);
+    vk::RegistryKey key;
+    if (!key.Open(HKEY_CURRENT_USER, kKey, KEY_SET_VALUE)) return;
+    for (const Streng& name : names_) key.DeleteValue(name);
   }
-  std::vector<const wchar_t*> names_;
+  std::vector<Streng> names_;
 };
 
 TEST_F(ShellFoldersValue, LosesOneTrailingBackslashButARootStays) {
-  set(L"BrimsteadFolder", L"D:\\Some Folder\\");
-  set(L"BrimsteadRoot", L"E:\\");
+  set(u"BrimsteadFolder", u"D:\\Some Folder\\");
+  set(u"BrimsteadRoot", u"E:\\");
   EXPECT_EQ(Show(setup::ShellFoldersValue(false, u"BrimsteadFolder")), "D:\\Some Folder");
   EXPECT_EQ(Show(setup::ShellFoldersValue(false, u"BrimsteadRoot")), "E:\\");
   EXPECT_EQ(Show(setup::ShellFoldersValue(false, u"BrimsteadMissing")), "");

@@ -10,6 +10,7 @@
 #include "lib/narrow_path.h"
 #include "lib/win32/file.h"
 #include "lib/win32/handle.h"
+#include "lib/win32/registry.h"
 #include "core/conditional_deletions.h"
 #include "core/uninstall_data.h"
 #include "engine/install_context.h"
@@ -64,17 +65,12 @@ protected:
   Streng DataFile() const { return install_ + u"\\Setup\\Uninstall.DAT"; }
 
   void WriteEntry(const Streng& location) {
-    vk::RegKey key;
-    ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExW(HKEY_LOCAL_MACHINE, vk::W(KeyPath()), 0, nullptr, 0,
-                                             KEY_ALL_ACCESS | KEY_WOW64_64KEY, nullptr, key.put(), nullptr));
-    auto text = [&](const wchar_t* name, const Streng& value) {
-      RegSetValueExW(key.get(), name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
-                     DWORD((value.size() + 1) * 2));
-    };
-    text(L"DisplayName", name_);
-    text(L"InstallLocation", location);
-    text(L"UninstallSubdir", u"Setup");
-    text(L"ProductFlags", u"516");  // uninstall data, quiet
+    vk::RegistryKey key;
+    ASSERT_TRUE(key.Create(HKEY_LOCAL_MACHINE, KeyPath(), KEY_ALL_ACCESS | KEY_WOW64_64KEY)) << GetLastError();
+    key.WriteText(u"DisplayName", name_);
+    key.WriteText(u"InstallLocation", location);
+    key.WriteText(u"UninstallSubdir", u"Setup");
+    key.WriteText(u"ProductFlags", u"516");  // uninstall data, quiet
   }
   bool KeyExists() const {
     vk::RegKey key;

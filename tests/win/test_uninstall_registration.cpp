@@ -150,10 +150,10 @@ protected:
   static constexpr wchar_t kKey[] = L"Software\\Brimstead Tests\\Registry Values";
   void SetUp() override {
     RegDeleteTreeW(HKEY_CURRENT_USER, kKey);
-    ASSERT_EQ(0u, setup::OpenOrCreateRegistryKey(HKEY_CURRENT_USER, vk::FromW(kKey), KEY_ALL_ACCESS, key_));
+    ASSERT_TRUE(key_.Create(HKEY_CURRENT_USER, vk::FromW(kKey), KEY_ALL_ACCESS)) << GetLastError();
   }
   void TearDown() override {
-    key_.reset();
+    key_.Close();
     RegDeleteTreeW(HKEY_CURRENT_USER, kKey);
   }
   std::vector<uint8_t> Raw(const wchar_t* name, DWORD& type) {
@@ -164,7 +164,7 @@ protected:
     RegQueryValueExW(key_.get(), name, nullptr, &type, data.data(), &size);
     return data;
   }
-  vk::RegKey key_;
+  vk::RegistryKey key_;
 };
 
 TEST_F(RegistryValues, EachKindIsStoredWithItsTypeAndBytes) {
@@ -177,7 +177,7 @@ TEST_F(RegistryValues, EachKindIsStoredWithItsTypeAndBytes) {
       {{}, u"Dword", RegValueKind::Dword, {}, {}, 0x1234567890ull},
       {{}, u"Qword", RegValueKind::Qword, {}, {}, 0x1234567890ull},
   };
-  for (const RegValueOp& op : ops) EXPECT_EQ(0u, setup::ApplyRegistryValue(key_.get(), op)) << vk::StrengToUtf8(op.name);
+  for (const RegValueOp& op : ops) EXPECT_EQ(0u, setup::ApplyRegistryValue(key_, op)) << vk::StrengToUtf8(op.name);
 
   DWORD type = 0;
   const std::vector<uint8_t> wide = Raw(L"Wide", type);
@@ -186,13 +186,10 @@ TEST_F(RegistryValues, EachKindIsStoredWithItsTypeAndBytes) {
   EXPECT_EQ(std::vector<uint8_t>(reinterpret_cast<const uint8_t*>(expectedWide.c_str()),
                                  reinterpret_cast<const uint8_t*>(expectedWide.c_str() + expectedWide.size() + 1)),
             wide);
-  Streng text;
-  ASSERT_TRUE(setup::ReadRegistryText(key_.get(), u"Narrow", text));
-  EXPECT_EQ(u"1.0", text);
+  EXPECT_EQ(key_.ReadText(u"Narrow", 64), Streng(u"1.0"));
   Raw(L"Narrow", type);
   EXPECT_EQ(DWORD(REG_SZ), type);
-  ASSERT_TRUE(setup::ReadRegistryText(key_.get(), u"Expand", text));
-  EXPECT_EQ(u"%TEMP%\\x", text);
+  EXPECT_EQ(key_.ReadText(u"Expand", 64), Streng(u"%TEMP%\\x"));
   Raw(L"Expand", type);
   EXPECT_EQ(DWORD(REG_EXPAND_SZ), type);
   EXPECT_EQ((std::vector<uint8_t>{0x90, 0x78, 0x56, 0x34}), Raw(L"Dword", type));
@@ -202,22 +199,22 @@ TEST_F(RegistryValues, EachKindIsStoredWithItsTypeAndBytes) {
 
   // Deleting removes the value; a value that is not there is no failure.
   const RegValueOp removeWide{{}, u"Wide", RegValueKind::Delete, {}, {}, 0};
-  EXPECT_EQ(0u, setup::ApplyRegistryValue(key_.get(), removeWide));
+  EXPECT_EQ(0u, setup::ApplyRegistryValue(key_, removeWide));
   EXPECT_TRUE(Raw(L"Wide", type).empty());
-  EXPECT_EQ(0u, setup::ApplyRegistryValue(key_.get(), removeWide));
-  EXPECT_FALSE(setup::ReadRegistryText(key_.get(), u"Dword", text)) << "a number is no text";
+  EXPECT_EQ(0u, setup::ApplyRegistryValue(key_, removeWide));
+  EXPECT_FALSE(key_.ReadText(u"Dword", 64)) << "a number is no text";
 }
 
 TEST_F(RegistryValues, FullPathsNameTheirRoot) {
-  vk::RegKey key;
+  vk::RegistryKey key;
   EXPECT_EQ(0u, setup::OpenOrCreateRegistryPath(u"\\HKCU\\Software\\Brimstead Tests\\Registry Values\\Sub",
                                                 KEY_ALL_ACCESS, key));
-  EXPECT_TRUE(key.valid());
-  vk::RegKey bad;
+  EXPECT_TRUE(key);
+  vk::RegistryKey bad;
   SetLastError(0xdeadbeef);
   EXPECT_EQ(uint32_t(ERROR_BAD_PATHNAME), setup::OpenOrCreateRegistryPath(u"HKCU\\Software", KEY_ALL_ACCESS, bad));
   EXPECT_EQ(DWORD(ERROR_BAD_PATHNAME), GetLastError());
-  EXPECT_FALSE(bad.valid());
+  EXPECT_FALSE(bad);
 }
 
 }  // namespace

@@ -1,0 +1,81 @@
+#pragma once
+// One open registry key, closed when the object goes. Every call returns whether it succeeded and
+// leaves the registry's status as the thread's last error (ERROR_SUCCESS included), so that the
+// caller can tell "not there" from "not allowed" and describe the failure. The registry view
+// (KEY_WOW64_64KEY, KEY_WOW64_32KEY) travels in the access mask, as Windows takes it.
+#include <windows.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "lib/strings.h"
+#include "lib/win32/handle.h"
+
+namespace vk {
+
+class RegistryKey {
+public:
+  RegistryKey() = default;
+  RegistryKey(RegistryKey&&) noexcept = default;
+  RegistryKey& operator=(RegistryKey&&) noexcept = default;
+
+  // parent is a predefined root (HKEY_LOCAL_MACHINE, ...) or an open key's get(); an empty path
+  // opens parent itself once more. A key held before is closed first.
+  bool Open(HKEY parent, const Streng& path, REGSAM access);
+  // A symbolic link key itself rather than the key it points to: for deleting the link.
+  bool OpenLinkItself(HKEY parent, const Streng& path, REGSAM access);
+  // Opens the key, creating it and the keys above it as needed (non-volatile).
+  bool Create(HKEY parent, const Streng& path, REGSAM access);
+  void Close() { key_.reset(); }
+
+  HKEY get() const noexcept { return key_.get(); }
+  explicit operator bool() const noexcept { return key_.valid(); }
+
+  // Reads give nothing when the value is missing, of another type or longer than its bound; a
+  // wrong type leaves ERROR_UNSUPPORTED_TYPE, a longer value ERROR_MORE_DATA. The empty name is
+  // the key's default value.
+
+  // A REG_SZ or REG_EXPAND_SZ value of at most maxChars stored characters (a stored terminator
+  // counts). The text ends at the first terminator or with the data, whichever comes first.
+  std::optional<Streng> ReadText(const Streng& name, size_t maxChars) const;
+  // The same as 8-bit text in the ANSI code page, through the system's own conversion, so that
+  // text written with WriteAnsiText comes back byte for byte. maxBytes bounds the stored data.
+  std::optional<String> ReadAnsiText(const Streng& name, size_t maxBytes) const;
+  // Exactly four bytes of REG_DWORD, eight of REG_QWORD.
+  std::optional<uint32_t> ReadDword(const Streng& name) const;
+  std::optional<uint64_t> ReadQword(const Streng& name) const;
+  // The data of any type, at most maxBytes; type receives the value's type.
+  std::optional<std::vector<uint8_t>> ReadBytes(const Streng& name, size_t maxBytes, DWORD* type = nullptr) const;
+
+  // Text is stored with its terminator.
+  bool WriteText(const Streng& name, const Streng& text);            // REG_SZ
+  bool WriteExpandableText(const Streng& name, const Streng& text);  // REG_EXPAND_SZ
+  bool WriteAnsiText(const Streng& name, const String& text);        // REG_SZ through the ANSI call
+  bool WriteDword(const Streng& name, uint32_t value);
+  bool WriteQword(const Streng& name, uint64_t value);
+  bool WriteBytes(const Streng& name, DWORD type, const std::vector<uint8_t>& data);
+  // ERROR_FILE_NOT_FOUND when there was no such value.
+  bool DeleteValue(const Streng& name);
+  // The subkey with everything below it; the key needs DELETE, KEY_ENUMERATE_SUB_KEYS,
+  // KEY_QUERY_VALUE and KEY_SET_VALUE access.
+  bool DeleteSubtree(const Streng& path);
+
+  // The names of the subkeys, in the system's order; a name longer than a key name may be is
+  // passed over.
+  std::vector<Streng> SubkeyNames() const;
+  std::optional<uint32_t> SubkeyCount() const;
+  std::optional<uint32_t> ValueCount() const;
+
+private:
+  bool WriteWide(const Streng& name, DWORD type, const Streng& text);
+
+  RegKey key_;
+};
+
+// Deletes parent\path, which must have no subkeys, in the view given (0, KEY_WOW64_64KEY or
+// KEY_WOW64_32KEY). The status is the thread's last error.
+bool DeleteRegistryKey(HKEY parent, const Streng& path, REGSAM view);
+
+}  // namespace vk
