@@ -5,8 +5,8 @@
 #include "core/phase_conditions.h"
 #include "core/product_flags.h"
 #include "core/system_checks.h"
+#include "core/text_ids.h"
 #include "engine/close_programs.h"
-#include "engine/engine_services.h"
 #include "engine/errors.h"
 #include "engine/exit.h"
 #include "engine/install_context.h"
@@ -15,6 +15,7 @@
 #include "engine/progress.h"
 #include "engine/reboot.h"
 #include "engine/run_trace.h"
+#include "engine/session.h"
 #include "engine/system_folders.h"
 #include "engine/work_file.h"
 #include "install/install_folders.h"
@@ -65,7 +66,7 @@ const Phase kPhases[] = {
     {"StartRestorePoint", nullptr, nullptr},
     {"StartInstallLog", nullptr,
      [](InstallRun&) {
-       SetStatus(113);
+       SetStatus(txt::StatusLogHeading);
        SetProgress(1);
      }},
     {"GrantFolderRights", nullptr, nullptr},
@@ -96,7 +97,7 @@ const Phase kPhases[] = {
      }},
     // The reboot question; the exit batch and the clean-up run either way, then the restart
     // replaces the launches.
-    {"AskForRestart", nullptr, [](InstallRun&) { C().rebootRequested = RestartWanted(EngineReplacementContext()); }},
+    {"AskForRestart", nullptr, [](InstallRun&) { C().rebootRequested = RestartWanted(InstallSession()); }},
     {"RunExitBatch", nullptr, RunExitBatch},
     {"RemoveEmptyFolders", nullptr, RemoveEmptyFolders},
     {"RestoreWow64Redirection", when::RedirectionSwitchedOff, RestoreWow64Redirection},
