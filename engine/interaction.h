@@ -14,14 +14,20 @@ enum class Buttons { YesNo, OkCancel, RetryCancel };
 
 // The wizard's pages that the run asks for.
 enum class Page {
+  Language,         // the language list; the choice becomes the run's language at once
+  Greeting,
+  Password,         // value: the installation password that the entry must equal as a whole
+  License,          // value: one licence text, plain or rich text
+  Readme,           // value: one readme text, plain or rich text
   MustUninstall,    // an earlier installation must be removed first
   InstallFolder,    // value: the proposed folder, receives the choice
   StartMenuFolder,  // value: the proposed Start Menu folder, receives the choice
   SupportOffer,     // the uninstaller's offer of help before it removes anything; value: the link
 };
 
-// What a run without windows answers for a page: go on, but never take the support offer.
-constexpr bool PageDefault(Page page) { return page != Page::SupportOffer; }
+// What a run without windows answers for a page: go on, but never take the support offer, and
+// never pass a password that nobody typed.
+constexpr bool PageDefault(Page page) { return page != Page::SupportOffer && page != Page::Password; }
 
 class Interaction {
 public:
@@ -37,6 +43,10 @@ public:
   // The finish page at the end of an installation; false when there is none to show, and the
   // caller gives the plain completion notice instead.
   virtual bool ShowFinishPage() = 0;
+  // The progress page, open while the run works; status and position reach it through
+  // SetStatus and SetProgress. The uninstaller's has no Cancel.
+  virtual void OpenProgress(bool uninstaller) = 0;
+  virtual void CloseProgress() = 0;
   // After a step that may have raised another program's window over the progress page.
   virtual void BringProgressToFront() = 0;
 };
@@ -48,6 +58,8 @@ public:
   void Notify(const vk::Streng&, const vk::Streng&, Icon) override {}
   bool ShowPage(Page page, vk::Streng&) override { return PageDefault(page); }
   bool ShowFinishPage() override { return false; }
+  void OpenProgress(bool) override {}
+  void CloseProgress() override {}
   void BringProgressToFront() override {}
 };
 

@@ -13,6 +13,8 @@ public:
   void Notify(const vk::Streng& message, const vk::Streng& caption, setup::Icon icon) override;
   bool ShowPage(setup::Page page, vk::Streng& value) override;
   bool ShowFinishPage() override { return false; }
+  void OpenProgress(bool) override {}
+  void CloseProgress() override {}
   void BringProgressToFront() override {}
 };
 

@@ -233,9 +233,10 @@ bool Confirm(Run& run) {
   return false;
 }
 
-// 8. The progress page comes with the window layer.
+// 8. Also in a quiet run, which only asks nothing.
 void OpenProgressWindow(const Run& run) {
   if (!run.settings.flag(setup::flag::ProgressWindow) || setup::Context().silentMode) return;
+  setup::User().OpenProgress(true);
   SetStatus(setup::txt::StatusUninstalling);
 }
 
@@ -427,6 +428,7 @@ void Finish(Run& run) {
   if (run.redirectionOff) Wow64RevertWow64FsRedirection(run.redirectionState);
 #endif
   if (run.settings.flag(setup::flag::ProgressWindow)) WaitStatus();
+  setup::User().CloseProgress();
 }
 
 // 31.

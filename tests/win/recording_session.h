@@ -32,6 +32,7 @@ public:
   bool hasFinishPage = true;  // false: the caller falls back to the plain notice
   int finishPages = 0;
   int broughtToFront = 0;
+  std::vector<std::string> progress;  // the progress page opened and closed
 
   bool Ask(const Streng& text, const Streng& caption, setup::Icon icon, bool, setup::Buttons buttons) override {
     boxes.push_back({text, caption, icon, true, buttons});
@@ -52,6 +53,8 @@ public:
     ++finishPages;
     return hasFinishPage;
   }
+  void OpenProgress(bool uninstaller) override { progress.push_back(uninstaller ? "open uninstaller" : "open"); }
+  void CloseProgress() override { progress.push_back("close"); }
   void BringProgressToFront() override { ++broughtToFront; }
 };
 
