@@ -22,6 +22,14 @@ Library LoadSystemLibrary(const wchar_t* name) {
   return Library(module);
 }
 
+Library LoadCommonControls() {
+  // A bare name is looked up in the activation context first; a full path would not be. The
+  // search itself is kept to the system folder.
+  HMODULE module = LoadLibraryExW(L"comctl32.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+  if (!module && GetLastError() == ERROR_INVALID_PARAMETER) return LoadSystemLibrary(L"comctl32.dll");
+  return Library(module);
+}
+
 Library LoadedSystemLibrary(const wchar_t* name) {
   HMODULE module = nullptr;
   return GetModuleHandleExW(0, name, &module) ? Library(module) : Library();
@@ -46,6 +54,7 @@ FARPROC WINAPI BeforeDelayLoad(unsigned notice, PDelayLoadInfo info) {
   if (info->szDll[i]) return nullptr;
   name[i] = 0;
   // The delay-load helper keeps what it is handed for the rest of the process.
+  if (_wcsicmp(name, L"comctl32.dll") == 0) return reinterpret_cast<FARPROC>(LoadCommonControls().release());
   return reinterpret_cast<FARPROC>(LoadSystemLibrary(name).release());
 }
 

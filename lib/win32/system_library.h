@@ -40,6 +40,13 @@ private:
 // with its own dependencies searched from there; empty when it cannot be loaded.
 Library LoadSystemLibrary(const wchar_t* name);
 
+// The common controls: the version that the program's manifest asks for (6, from the system's
+// side-by-side store) when the system can load a DLL by name from the system folder alone, else
+// the system folder's own (5). Version 6 is the one whose window classes the dialogs get, and
+// its functions must come from the same DLL (an image list of one version means nothing to the
+// controls of the other).
+Library LoadCommonControls();
+
 // A system DLL that every process has loaded from the start (ntdll.dll, kernel32.dll), held for
 // the object's life: no search and no file access are involved.
 Library LoadedSystemLibrary(const wchar_t* name);

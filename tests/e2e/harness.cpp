@@ -205,6 +205,17 @@ std::string Window::message() const {
   return {};
 }
 
+bool Control::is(std::string_view word) const {
+  size_t start = 0;
+  for (;;) {
+    const size_t comma = state.find(',', start);
+    if (std::string_view(state).substr(start, comma == std::string::npos ? std::string::npos : comma - start) == word)
+      return true;
+    if (comma == std::string::npos) return false;
+    start = comma + 1;
+  }
+}
+
 bool Window::hasButton(std::string_view text) const {
   for (const Control& c : controls)
     if (c.cls == "Button" && c.text == text) return true;
@@ -221,8 +232,23 @@ std::optional<Window> ParseWindowDescription(std::string_view text) {
       any = true;
     } else if (f[0] == "class" && f.size() == 2) {
       w.cls = Unescaped(f[1]);
-    } else if (f[0] == "control" && f.size() == 4) {
-      w.controls.push_back({Unescaped(f[1]), static_cast<unsigned>(std::stoul(f[2])), Unescaped(f[3])});
+    } else if (f[0] == "size" && f.size() == 3) {
+      w.width = std::stoi(f[1]);
+      w.height = std::stoi(f[2]);
+    } else if (f[0] == "control" && (f.size() == 4 || f.size() == 9)) {
+      Control c;
+      c.cls = Unescaped(f[1]);
+      c.id = static_cast<unsigned>(std::stoul(f[2]));
+      c.text = Unescaped(f[3]);
+      if (f.size() == 9) {
+        c.placed = true;
+        c.x = std::stoi(f[4]);
+        c.y = std::stoi(f[5]);
+        c.width = std::stoi(f[6]);
+        c.height = std::stoi(f[7]);
+        c.state = f[8];
+      }
+      w.controls.push_back(c);
     }
   }
   if (!any) return std::nullopt;
@@ -235,6 +261,20 @@ std::optional<Window> WaitWindow(const std::string& title, const std::string& cl
   Output out = UiDriver(args);
   if (out.linuxStatus != 0) return std::nullopt;
   return ParseWindowDescription(out.out);
+}
+
+std::optional<Window> WindowLayout(const std::string& title, const std::string& cls, int timeoutMs) {
+  std::vector<std::string> args = WindowArgs("layout", title, cls);
+  args.insert(args.end(), {"--timeout", std::to_string(timeoutMs)});
+  Output out = UiDriver(args);
+  if (out.linuxStatus != 0) return std::nullopt;
+  return ParseWindowDescription(out.out);
+}
+
+bool WindowShot(const std::string& title, const std::string& file, const std::string& cls) {
+  std::vector<std::string> args = WindowArgs("shot", title, cls);
+  args.insert(args.end(), {"--out", WindowsPath(file)});
+  return UiDriver(args).linuxStatus == 0;
 }
 
 bool PressButton(const std::string& title, const std::string& button, const std::string& cls) {

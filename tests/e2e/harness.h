@@ -80,10 +80,17 @@ struct Control {
   std::string cls;
   unsigned id = 0;
   std::string text;
+  // Read by WindowLayout only: the place in dialog units and the state ("visible", "enabled",
+  // "checked", joined by commas).
+  bool placed = false;
+  int x = 0, y = 0, width = 0, height = 0;
+  std::string state;
+  bool is(std::string_view word) const;  // state holds the word
 };
 
 struct Window {
   std::string caption, cls;
+  int width = 0, height = 0;  // the client area in dialog units (WindowLayout only)
   std::vector<Control> controls;
   // A message box's text (its static control 65535), or empty.
   std::string message() const;
@@ -94,6 +101,11 @@ struct Window {
 // that is given), as the UI driver reads it; nullopt when none appears within timeoutMs.
 std::optional<Window> WaitWindow(const std::string& title, const std::string& cls = "",
                                  int timeoutMs = 30000);
+// The same with each control's place and state, in the dialog units of the wizard's font.
+std::optional<Window> WindowLayout(const std::string& title, const std::string& cls = "", int timeoutMs = 30000);
+// What the window shows on the screen, as a PNG file (Linux path); false when none matched or the
+// file could not be written.
+bool WindowShot(const std::string& title, const std::string& file, const std::string& cls = "");
 bool PressButton(const std::string& title, const std::string& button, const std::string& cls = "");
 bool CloseWindow(const std::string& title, const std::string& cls = "");
 

@@ -4,6 +4,8 @@
 //   uidriver wait-window [--timeout MS] [--class C] [--title T]
 //   uidriver press [--timeout MS] [--class C] [--title T] --button TEXT
 //   uidriver close [--timeout MS] [--class C] [--title T]
+//   uidriver layout [--timeout MS] [--class C] [--title T] [--font NAME] [--points N]
+//   uidriver shot [--timeout MS] [--class C] [--title T] --out FILE.png
 //   uidriver list
 //
 // A window matches when its class equals C (ignoring case) and its caption contains T; either may
@@ -11,19 +13,31 @@
 //   caption<TAB>text
 //   class<TAB>name
 //   control<TAB>class<TAB>id<TAB>text          (every child window, in Z order)
-// with "\" "\r" "\n" "\t" written as \\ \r \n \t. Exit code 0 when done, 1 when no window
-// matched within the time (default 10000 ms), 2 for a bad command line.
+// with "\" "\r" "\n" "\t" written as \\ \r \n \t. layout prints the same, and after each
+// control's text its rectangle in the dialog's units and its state:
+//   control<TAB>class<TAB>id<TAB>text<TAB>x<TAB>y<TAB>width<TAB>height<TAB>state
+// where state lists "visible", "enabled", "checked" (those that hold) joined by commas; before the
+// controls a line "size<TAB>width<TAB>height" gives the client area. Dialog units are those of a
+// dialog in the font given (default "MS Shell Dlg 2", 10 points, the wizard's): the window's own
+// cannot be read from another process. shot writes what the window shows on the screen into a PNG
+// file. Exit code 0 when done, 1 when no window matched within the time (default 10000 ms) or the
+// file could not be written, 2 for a bad command line.
 #include <windows.h>
 
 #include <cstdio>
+#include <fstream>
 #include <cwchar>
 #include <string>
 #include <vector>
 
+#include "png_file.h"
+
 namespace {
 
 struct Options {
-  std::wstring command, cls, title, button;
+  std::wstring command, cls, title, button, out;
+  std::wstring font = L"MS Shell Dlg 2";
+  WORD points = 10;
   DWORD timeout = 10000;
 };
 
@@ -150,10 +164,129 @@ BOOL CALLBACK ListTopLevel(HWND hwnd, LPARAM) {
   return TRUE;
 }
 
+// The dialog base units of a dialog in the font: MapDialogRect on a hidden dialog made for that.
+struct BaseUnits {
+  int x = 0, y = 0;
+};
+
+INT_PTR CALLBACK Quiet(HWND, UINT, WPARAM, LPARAM) { return FALSE; }
+
+BaseUnits UnitsOf(const std::wstring& font, WORD points) {
+  // DLGTEMPLATEEX: version, signature, help id, extended style, style, item count, x, y, cx, cy,
+  // no menu, the standard class, an empty title, then the font (size, weight, italic, charset, name).
+  std::vector<WORD> t = {1, 0xFFFF, 0, 0, 0, 0};
+  const DWORD style = DS_SETFONT | DS_FIXEDSYS | WS_POPUP;
+  t.push_back(LOWORD(style));
+  t.push_back(HIWORD(style));
+  t.insert(t.end(), {0, 0, 0, 100, 100, 0, 0, 0, points, FW_NORMAL, MAKEWORD(0, DEFAULT_CHARSET)});
+  t.insert(t.end(), font.begin(), font.end());
+  t.push_back(0);
+  t.push_back(0);  // DWORD alignment
+  HWND probe = CreateDialogIndirectParamW(GetModuleHandleW(nullptr), reinterpret_cast<LPCDLGTEMPLATEW>(t.data()),
+                                          nullptr, &Quiet, 0);
+  if (!probe) return {};
+  RECT r = {0, 0, 4, 8};
+  MapDialogRect(probe, &r);
+  DestroyWindow(probe);
+  return {int(r.right), int(r.bottom)};
+}
+
+// Pixels back to dialog units: a dialog maps each position and size as v * base / 4 (or / 8),
+// rounded, and at a base of 4 (8) or more the nearest unit is the one it came from. A size is
+// mapped on its own, so it is converted on its own too, not as the difference of two edges.
+int Units(int pixels, int base, int per) {
+  const long long twice = 2LL * pixels * per + base;
+  const long long step = 2LL * base;
+  return int(twice >= 0 ? twice / step : -((-twice + step - 1) / step));
+}
+
+int DescribeLayout(HWND window, const Options& o) {
+  const BaseUnits base = UnitsOf(o.font, o.points);
+  if (base.x < 4 || base.y < 8) {
+    std::fprintf(stderr, "uidriver: no dialog units for that font\n");
+    return 1;
+  }
+  Print("caption\t" + Escaped(WindowText(window)));
+  Print("class\t" + Escaped(ClassOf(window)));
+  RECT client;
+  GetClientRect(window, &client);
+  Print("size\t" + std::to_string(Units(client.right, base.x, 4)) + "\t" + std::to_string(Units(client.bottom, base.y, 8)));
+  for (HWND child : Children(window)) {
+    RECT r;
+    GetWindowRect(child, &r);
+    MapWindowPoints(nullptr, window, reinterpret_cast<POINT*>(&r), 2);
+    const int left = Units(r.left, base.x, 4), top = Units(r.top, base.y, 8);
+    std::string state;
+    auto add = [&state](const char* word) { state += (state.empty() ? "" : ",") + std::string(word); };
+    if (IsWindowVisible(child)) add("visible");
+    if (IsWindowEnabled(child)) add("enabled");
+    DWORD_PTR check = 0;
+    if (_wcsicmp(ClassOf(child).c_str(), L"Button") == 0 &&
+        SendMessageTimeoutW(child, BM_GETCHECK, 0, 0, SMTO_ABORTIFHUNG, 2000, &check) && check == BST_CHECKED)
+      add("checked");
+    Print("control\t" + Escaped(ClassOf(child)) + "\t" +
+          std::to_string(static_cast<unsigned>(GetDlgCtrlID(child)) & 0xFFFF) + "\t" + Escaped(WindowText(child)) +
+          "\t" + std::to_string(left) + "\t" + std::to_string(top) + "\t" +
+          std::to_string(Units(r.right - r.left, base.x, 4)) + "\t" + std::to_string(Units(r.bottom - r.top, base.y, 8)) +
+          "\t" + state);
+  }
+  return 0;
+}
+
+// The window's pixels as the screen shows them, after it has been raised and repainted.
+int Shot(HWND window, const Options& o) {
+  SetWindowPos(window, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
+  Sleep(300);
+  RECT r;
+  GetWindowRect(window, &r);
+  const int width = r.right - r.left, height = r.bottom - r.top;
+  if (width <= 0 || height <= 0) return 1;
+  BITMAPINFO info = {};
+  info.bmiHeader.biSize = sizeof info.bmiHeader;
+  info.bmiHeader.biWidth = width;
+  info.bmiHeader.biHeight = -height;  // top row first
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  void* bits = nullptr;
+  HDC screen = GetDC(nullptr);
+  HDC memory = CreateCompatibleDC(screen);
+  HBITMAP bitmap = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  bool ok = bitmap && memory;
+  if (ok) {
+    HGDIOBJ old = SelectObject(memory, bitmap);
+    ok = BitBlt(memory, 0, 0, width, height, screen, r.left, r.top, SRCCOPY) != FALSE;
+    GdiFlush();
+    SelectObject(memory, old);
+  }
+  std::vector<uint8_t> rgb;
+  if (ok) {
+    const auto* p = static_cast<const uint8_t*>(bits);
+    rgb.reserve(size_t(width) * height * 3);
+    for (size_t i = 0; i < size_t(width) * height; ++i) {
+      rgb.push_back(p[i * 4 + 2]);
+      rgb.push_back(p[i * 4 + 1]);
+      rgb.push_back(p[i * 4]);
+    }
+  }
+  if (bitmap) DeleteObject(bitmap);
+  if (memory) DeleteDC(memory);
+  ReleaseDC(nullptr, screen);
+  if (!ok) return 1;
+  std::ofstream file(o.out.c_str(), std::ios::binary);
+  const std::string png = pngfile::Encode(width, height, rgb);
+  file.write(png.data(), std::streamsize(png.size()));
+  if (!file) {
+    std::fprintf(stderr, "uidriver: cannot write %s\n", Utf8(o.out).c_str());
+    return 1;
+  }
+  return 0;
+}
+
 int Usage() {
   std::fprintf(stderr,
-               "usage: uidriver wait-window|press|close [--timeout MS] [--class C] [--title T] "
-               "[--button TEXT]\n       uidriver list\n");
+               "usage: uidriver wait-window|press|close|layout|shot [--timeout MS] [--class C] [--title T] "
+               "[--button TEXT] [--font NAME] [--points N] [--out FILE.png]\n       uidriver list\n");
   return 2;
 }
 
@@ -171,14 +304,20 @@ int wmain(int argc, wchar_t** argv) {
     else if (a == L"--class") o.cls = value;
     else if (a == L"--title") o.title = value;
     else if (a == L"--button") o.button = value;
+    else if (a == L"--font") o.font = value;
+    else if (a == L"--points") o.points = static_cast<WORD>(std::wcstoul(value.c_str(), nullptr, 10));
+    else if (a == L"--out") o.out = value;
     else return Usage();
   }
   if (o.command == L"list") {
     EnumWindows(&ListTopLevel, 0);
     return 0;
   }
-  if (o.command != L"wait-window" && o.command != L"press" && o.command != L"close") return Usage();
+  if (o.command != L"wait-window" && o.command != L"press" && o.command != L"close" && o.command != L"layout" &&
+      o.command != L"shot")
+    return Usage();
   if (o.command == L"press" && o.button.empty()) return Usage();
+  if (o.command == L"shot" && o.out.empty()) return Usage();
   HWND window = WaitFor(o);
   if (!window) {
     std::fprintf(stderr, "uidriver: no matching window\n");
@@ -188,6 +327,8 @@ int wmain(int argc, wchar_t** argv) {
     Describe(window);
     return 0;
   }
+  if (o.command == L"layout") return DescribeLayout(window, o);
+  if (o.command == L"shot") return Shot(window, o);
   if (o.command == L"press") return Press(window, o);
   PostMessageW(window, WM_CLOSE, 0, 0);
   return 0;
