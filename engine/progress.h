@@ -7,7 +7,10 @@
 namespace setup {
 
 void SetStatus(int textId);                  // language text n
-void SetStatusLine(const vk::Streng& line);  // a line of its own (an entry's target path)
+void SetStatusLine(const vk::Streng& line);  // a status line of its own
+// The item the run is at (an entry's target path) under the status line; shown at a bounded
+// rate, so that many small items cost the window nothing.
+void SetCurrentItem(const vk::Streng& item);
 void SetProgress(int position);              // 0..100
 // Outside automatic mode: waits until the current status has been visible for the status hold
 // time, in 50 ms steps, handling window messages meanwhile.

@@ -121,8 +121,9 @@ void ExtractArchive(Container& container) {
     const vk::Streng& target = placed.target;
     if (placed.renamed) e.name = vk::EncodeNarrowPath(name);
 
-    if (s.hasFlag(flag::HidePaths) || e.name == "b/0@+") SetStatus(txt::StatusArchive);
-    else SetStatusLine(target);
+    // The status line says what the archive phase does; the item line under it names the entry
+    // unless paths are hidden.
+    SetCurrentItem(s.hasFlag(flag::HidePaths) || e.name == "b/0@+" ? vk::Streng() : target);
     AddToRunLists(e, target, name);
 
     ReplacementFacts facts;

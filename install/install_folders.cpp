@@ -234,8 +234,9 @@ void ChooseInstallFolder(InstallRun& run) {
     }
     c.installDir = WithoutTrailingBackslash(c.previousFolder);
   } else {
-    c.installDir = NewInstallationFolder(c.overridePath.empty() ? defaultFolder : c.overridePath,
-                                         ArchiveItemsSize(run.container));
+    // The folder page shows what the installation needs.
+    c.archiveItemsSize = ArchiveItemsSize(run.container);
+    c.installDir = NewInstallationFolder(c.overridePath.empty() ? defaultFolder : c.overridePath, c.archiveItemsSize);
   }
   c.portable = vk::IsOnRemovableDrive(c.installDir);
   ChooseStartMenuFolder();

@@ -52,7 +52,7 @@ void RecordFile(const vk::Streng& path) {
 }
 
 void ShowPath(const vk::Streng& path) {
-  if (!Flag(flag::HidePaths)) SetStatusLine(path);
+  if (!Flag(flag::HidePaths)) SetCurrentItem(path);
 }
 
 // The running program's own path, however long.

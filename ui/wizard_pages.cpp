@@ -1,9 +1,8 @@
 #include "ui/wizard_pages.h"
-#include "core/text_ids.h"
 
 #include <windows.h>
 
-#include "engine/texts.h"
+#include "ui/message_box.h"
 
 namespace ui {
 
@@ -20,13 +19,6 @@ UINT IconStyle(setup::Icon icon) {
   return 0;
 }
 
-bool Page(int prompt, const vk::Streng& value, int title) {
-  vk::Streng message = setup::text(prompt);
-  if (!value.empty()) message += u"\r\n\r\n" + value;
-  return MessageBoxW(nullptr, vk::W(message), vk::W(setup::text(title)),
-                     MB_OKCANCEL | MB_ICONQUESTION | MB_SETFOREGROUND) == IDOK;
-}
-
 }  // namespace
 
 bool WindowedInteraction::Ask(const vk::Streng& message, const vk::Streng& caption, setup::Icon icon, bool,
@@ -38,23 +30,34 @@ bool WindowedInteraction::Ask(const vk::Streng& message, const vk::Streng& capti
     case setup::Buttons::OkCancel: style = MB_OKCANCEL, yes = IDOK; break;
     case setup::Buttons::RetryCancel: style = MB_RETRYCANCEL, yes = IDRETRY; break;
   }
-  return MessageBoxW(nullptr, vk::W(message), vk::W(caption), style | IconStyle(icon) | MB_SETFOREGROUND) == yes;
+  return ShowMessageBox(message, caption, style | IconStyle(icon) | MB_SETFOREGROUND) == yes;
 }
 
 void WindowedInteraction::Notify(const vk::Streng& message, const vk::Streng& caption, setup::Icon icon) {
-  MessageBoxW(nullptr, vk::W(message), vk::W(caption), MB_OK | IconStyle(icon) | MB_SETFOREGROUND);
+  ShowMessageBox(message, caption, MB_OK | IconStyle(icon) | MB_SETFOREGROUND);
 }
 
 bool WindowedInteraction::ShowPage(setup::Page page, vk::Streng& value) {
   switch (page) {
-    case setup::Page::MustUninstall: return Page(setup::txt::MustUninstall, {}, setup::txt::ErrorCaption);
-    case setup::Page::InstallFolder: return Page(setup::txt::InstallFolderPrompt, value, setup::txt::InstallFolderTitle);
-    case setup::Page::StartMenuFolder: return Page(setup::txt::StartMenuPrompt, value, setup::txt::StartMenuTitle);
-    case setup::Page::SupportOffer:
-      return MessageBoxW(nullptr, vk::W(setup::text(setup::txt::SupportOffer)), vk::W(setup::text(setup::txt::SupportOfferTitle)),
-                         MB_YESNO | MB_ICONQUESTION | MB_SETFOREGROUND) == IDYES;
+    case setup::Page::Language: return ChooseLanguage();
+    case setup::Page::Greeting: return ShowGreeting();
+    case setup::Page::Password: return AskPassword(value);
+    case setup::Page::License: return ShowDocument(setup::PageKind::License, value);
+    case setup::Page::Readme: return ShowDocument(setup::PageKind::Readme, value);
+    case setup::Page::MustUninstall: return ShowMustUninstall();
+    case setup::Page::InstallFolder: return ChooseInstallFolder(value);
+    case setup::Page::StartMenuFolder: return ChooseStartMenuFolder(value);
+    case setup::Page::SupportOffer: return ShowSupportOffer();
   }
-  return true;
+  return setup::PageDefault(page);
 }
+
+bool WindowedInteraction::ShowFinishPage() { return ShowSummary(); }
+
+void WindowedInteraction::OpenProgress(bool uninstaller) { ui::OpenProgress(uninstaller); }
+
+void WindowedInteraction::CloseProgress() { ui::CloseProgress(); }
+
+void WindowedInteraction::BringProgressToFront() { ui::BringProgressToFront(); }
 
 }  // namespace ui

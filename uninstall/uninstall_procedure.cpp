@@ -95,7 +95,7 @@ void SetStatus(int id) { setup::SetStatusLine(text(id)); }
 void WaitStatus() { setup::WaitStatus(700); }
 
 void ShowCurrentItem(const Run& run, const vk::Streng& path) {
-  if (!run.settings.flag(setup::flag::HidePaths)) setup::SetStatusLine(path);
+  if (!run.settings.flag(setup::flag::HidePaths)) setup::SetCurrentItem(path);
 }
 
 // A recorded path is deleted only when no folder on its way below the product's folders is a

@@ -205,6 +205,17 @@ std::string Window::message() const {
   return {};
 }
 
+const Control* Window::control(unsigned id) const {
+  for (const Control& c : controls)
+    if (c.id == id) return &c;
+  return nullptr;
+}
+
+std::string Window::text(unsigned id) const {
+  const Control* c = control(id);
+  return c ? c->text : std::string();
+}
+
 bool Control::is(std::string_view word) const {
   size_t start = 0;
   for (;;) {

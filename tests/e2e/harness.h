@@ -94,6 +94,9 @@ struct Window {
   std::vector<Control> controls;
   // A message box's text (its static control 65535), or empty.
   std::string message() const;
+  // The control with that id, or null; its text, or empty.
+  const Control* control(unsigned id) const;
+  std::string text(unsigned id) const;
   bool hasButton(std::string_view text) const;
 };
 

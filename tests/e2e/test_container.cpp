@@ -96,7 +96,7 @@ public:
     std::ofstream toml(dir_ / (name + ".toml"));
     toml << "[product]\nname = \"Sample\"\nversion = \"1.0\"\n"
          << "bitness = \"" << (v == Variant::Product64 ? "64" : "any") << "\"\n"
-         << "[options]\nuninstaller_without_data = " << (v == Variant::ImageCipher ? "true" : "false") << "\n"
+         << "[options]\nno_greeting_page = true\nuninstaller_without_data = " << (v == Variant::ImageCipher ? "true" : "false") << "\n"
          << "[archive]\nmode = \"" << (file ? "file" : "image") << "\"\n"
          << "compress = " << (compress ? "true" : "false") << "\ncipher = " << (cipher ? "true" : "false") << "\n"
          << "[wizard]\nintegrity = \"" << (v == Variant::Signature ? "signature" : "checksum") << "\"\n"

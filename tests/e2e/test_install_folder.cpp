@@ -41,7 +41,7 @@ protected:
   fs::path Build(const std::string& name, const std::string& product, const std::string& rest = "") {
     std::ofstream(dir_ / (name + ".toml"))
         << "[product]\nname = \"" << name_ << "\"\nversion = \"1.0\"\n" << product
-        << "\n[options]\nno_completion_notice = true\nno_background_window = true\n" << rest
+        << "\n[options]\nno_completion_notice = true\nno_background_window = true\nno_greeting_page = true\n" << rest
         << "\n[[files]]\nsource = \"app.txt\"\n";
     const fs::path exe = dir_ / (name + ".exe");
     const std::string build = e2e::Builder() + " build " + (dir_ / (name + ".toml")).string() + " -o " +
@@ -124,7 +124,7 @@ TEST_F(InstallFolderTest, TheFolderPageRefusesADriveRootAndAsksBeforeCreatingAFo
   {
     e2e::Launched run(e2e::ProgramCommandLine(exe.string(), "/d:\"C:\\\""), true, 60000);
     ASSERT_TRUE(e2e::WaitWindow("Choose Installation Folder", "#32770")) << run.output();
-    ASSERT_TRUE(e2e::PressButton("Choose Installation Folder", "OK", "#32770"));
+    ASSERT_TRUE(e2e::PressButton("Choose Installation Folder", "&Install", "#32770"));
     const std::optional<e2e::Window> refusal = e2e::WaitWindow(name_ + " Setup", "#32770");
     ASSERT_TRUE(refusal) << run.output();
     EXPECT_NE(std::string::npos, refusal->message().find("root folder of a drive")) << refusal->message();
@@ -138,8 +138,8 @@ TEST_F(InstallFolderTest, TheFolderPageRefusesADriveRootAndAsksBeforeCreatingAFo
   e2e::Launched run(e2e::ProgramCommandLine(exe.string(), "/d:\"C:\\e2e-folder-new\\\""), true, 60000);
   const std::optional<e2e::Window> page = e2e::WaitWindow("Choose Installation Folder", "#32770");
   ASSERT_TRUE(page) << run.output();
-  EXPECT_NE(std::string::npos, page->message().find("C:\\e2e-folder-new")) << page->message();
-  ASSERT_TRUE(e2e::PressButton("Choose Installation Folder", "OK", "#32770"));
+  EXPECT_EQ("C:\\e2e-folder-new", page->text(1015)) << "the folder field holds the proposal";
+  ASSERT_TRUE(e2e::PressButton("Choose Installation Folder", "&Install", "#32770"));
   const std::optional<e2e::Window> question = e2e::WaitWindow(name_ + " Setup", "#32770");
   ASSERT_TRUE(question) << run.output();
   EXPECT_NE(std::string::npos, question->message().find("C:\\e2e-folder-new\r\ndoes not exist.")) << question->message();

@@ -102,7 +102,7 @@ protected:
     std::ofstream(dir_ / "project.toml")
         << "[product]\nname = \"" << name_ << "\"\nversion = \"2.5.1\"\npublisher = \"Brimstead Tests\"\n"
         << "uninstall_folder = \"uninst\"\n"
-        << "[options]\nuninstaller = true\n" << options << "\n"
+        << "[options]\nuninstaller = true\nno_greeting_page = true\n" << options << "\n"
         << "[[files]]\nsource = \"app.txt\"\n"
         << "[[files]]\nsource = \"doc.txt\"\ndestination = \"docs\\\\\"\n" << extra;
     const fs::path exe = dir_ / "setup.exe";

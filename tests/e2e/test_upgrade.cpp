@@ -67,7 +67,7 @@ protected:
     std::ofstream(src / "project.toml")
         << "[product]\nname = \"" << name_ << "\"\nversion = \"" << version << "\"\npublisher = \"Brimstead Tests\"\n"
         << "uninstall_folder = \"uninst\"\n"
-        << "[options]\nuninstaller = true\nno_completion_notice = true\n" << options << "\n"
+        << "[options]\nuninstaller = true\nno_completion_notice = true\nno_greeting_page = true\n" << options << "\n"
         << "[[files]]\nsource = \"app.txt\"\n" << extra;
     const fs::path exe = src / "setup.exe";
     const std::string build = e2e::Builder() + " build " + (src / "project.toml").string() + " -o " + exe.string() +
@@ -198,10 +198,10 @@ TEST_F(UpgradeTest, MustUninstallHandsTheRunToTheOldUninstaller) {
   const fs::path v2 = Build("v2", "2.0", "must_uninstall_first = true");
   e2e::Launched run(e2e::ProgramCommandLine(v2.string(), "/a /d:\"C:\\Other\""), true, 60000);
   // Asked even in automatic mode.
-  const std::optional<e2e::Window> box = e2e::WaitWindow("Error", "#32770");
-  ASSERT_TRUE(box) << run.output();
-  EXPECT_NE(std::string::npos, box->message().find("must be uninstalled")) << box->message();
-  ASSERT_TRUE(e2e::PressButton("Error", "OK", "#32770"));
+  const std::optional<e2e::Window> page = e2e::WaitWindow("Error", "#32770");
+  ASSERT_TRUE(page) << run.output();
+  EXPECT_NE(std::string::npos, page->text(1009).find("must be uninstalled")) << page->text(1009);
+  ASSERT_TRUE(e2e::PressButton("Error", "&Uninstall", "#32770"));
   EXPECT_EQ(1, run.wait(20000)) << run.output();
   EXPECT_EQ("/r:\"`" + e2e::WindowsPath(v2.string()) + "` /a /d:`C:\\Other`\"", WaitForLine(record, 20));
   EXPECT_EQ("1.0", Installed()) << "nothing is installed before the old version has gone";

@@ -45,7 +45,9 @@ protected:
 TEST_F(Wizard, APasswordProtectedRunWithoutWindowsInstallsNothing) {
   const fs::path locked = Build("locked", "password = \"s3cret\"");
   e2e::Launched run(e2e::ProgramCommandLine(locked.string(), "/silent /d:\"C:\\e2e-wizard\""), true, 45000);
-  EXPECT_FALSE(e2e::WaitWindow("", "#32770", 2000)) << "a silent run shows no window";
+  // Its pages and boxes would carry the product's name or the password page's title.
+  EXPECT_FALSE(e2e::WaitWindow("Wizard Sample", "", 2000)) << "a silent run shows no window";
+  EXPECT_FALSE(e2e::WaitWindow("Password", "", 100)) << "a silent run shows no window";
   EXPECT_EQ(1, run.wait(40000)) << run.output();
   EXPECT_FALSE(fs::exists(target_ / "app.txt"));
 
