@@ -4,6 +4,15 @@
 
 namespace setup::when {
 
+bool LanguagePageShown(const PhaseFacts& f) { return f.languageCount > 1 && !f.automaticMode; }
+// The product may greet even a scripted run.
+bool GreetingPageShown(const PhaseFacts& f) {
+  return f.flag(flag::GreetingInAutomaticMode) || (!f.automaticMode && !f.flag(flag::NoGreetingPage));
+}
+bool PasswordGiven(const PhaseFacts& f) { return f.passwordGiven; }
+bool Interactive(const PhaseFacts& f) { return !f.automaticMode; }
+bool ProgressWindowOpens(const PhaseFacts& f) { return f.flag(flag::ProgressWindow) && !f.silentMode; }
+
 bool ProductNamesBitness(const PhaseFacts& f) { return f.bitness == 1 || f.bitness == 2; }
 bool MinimumVersionGiven(const PhaseFacts& f) { return f.minimumVersionGiven; }
 bool MasterProductRequired(const PhaseFacts& f) { return f.flag(flag::RequiresMasterProduct); }

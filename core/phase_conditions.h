@@ -2,6 +2,7 @@
 // When the phases of an installation run: predicates over the facts of the run as they stand
 // when a phase is reached (earlier phases change them: the kind of run, portable mode, the
 // restart answer).
+#include <cstddef>
 #include <cstdint>
 
 #include "core/previous_install.h"
@@ -21,12 +22,20 @@ struct PhaseFacts {
   bool portable = false;
   bool launchOnExit = false;   // a program is to be launched when the run ends
   bool rebootRequested = false;
+  bool silentMode = false;
+  size_t languageCount = 1;
+  bool passwordGiven = false;  // the data holds an installation password
 
   bool flag(int bit) const { return bit >= 0 && bit < 64 && ((productFlags >> bit) & 1) != 0; }
   bool flag2(int bit) const { return bit >= 0 && bit < 32 && ((productFlags2 >> bit) & 1) != 0; }
 };
 
 namespace when {
+bool LanguagePageShown(const PhaseFacts& f);
+bool GreetingPageShown(const PhaseFacts& f);
+bool PasswordGiven(const PhaseFacts& f);
+bool Interactive(const PhaseFacts& f);  // not automatic mode: licence and readme pages
+bool ProgressWindowOpens(const PhaseFacts& f);
 bool ProductNamesBitness(const PhaseFacts& f);
 bool MinimumVersionGiven(const PhaseFacts& f);
 bool MasterProductRequired(const PhaseFacts& f);

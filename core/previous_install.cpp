@@ -1,5 +1,6 @@
 #include "core/previous_install.h"
 
+#include "core/text_ids.h"
 #include "core/version_compare.h"
 
 namespace setup {
@@ -22,11 +23,11 @@ bool IsUnc(std::u16string_view p) { return p.size() > 2 && p[0] == u'\\' && p[1]
 
 RunClassification ClassifyRun(bool compareVersions, std::u16string_view previousVersion,
                               std::u16string_view newVersion) {
-  if (!compareVersions || Blank(previousVersion) || Blank(newVersion)) return {RunKind::Reinstall, 3};
+  if (!compareVersions || Blank(previousVersion) || Blank(newVersion)) return {RunKind::Reinstall, txt::ReinstallPlain};
   const int order = CompareProductVersion(previousVersion, newVersion);
-  if (order < 0) return {RunKind::Upgrade, 5};
-  if (order > 0) return {RunKind::Downgrade, 6};
-  return {RunKind::Reinstall, 4};
+  if (order < 0) return {RunKind::Upgrade, txt::Upgrade};
+  if (order > 0) return {RunKind::Downgrade, txt::Downgrade};
+  return {RunKind::Reinstall, txt::ReinstallSameVersion};
 }
 
 bool MustUninstallFirst(bool mustUninstallOption, std::u16string_view upgradeFloor,
@@ -99,10 +100,10 @@ FolderRefusal CheckChosenFolder(std::u16string_view folder, const std::vector<vk
 
 int RefusalText(FolderRefusal refusal) {
   switch (refusal) {
-    case FolderRefusal::NotFullPath: return 96;
-    case FolderRefusal::DriveRoot: return 14;
-    case FolderRefusal::SpecialFolder: return 66;
-    case FolderRefusal::ProgramFiles: return 18;
+    case FolderRefusal::NotFullPath: return txt::FolderNotFullPath;
+    case FolderRefusal::DriveRoot: return txt::FolderIsDriveRoot;
+    case FolderRefusal::SpecialFolder: return txt::FolderIsSpecial;
+    case FolderRefusal::ProgramFiles: return txt::FolderIsProgramFiles;
     default: return 0;
   }
 }

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "core/text_ids.h"
+
 namespace setup {
 
 namespace {
@@ -56,8 +58,9 @@ void DropInstallOnlyRecords(std::vector<CloseWindow>& records) {
 }
 
 ClosingTexts ClosingTextsFor(ClosingRun run) {
-  if (run == ClosingRun::Uninstaller) return {107, 55, 101, 111};
-  return {99, 65, 98, 111};
+  if (run == ClosingRun::Uninstaller)
+    return {txt::UninstallCloseProgramQuestion, txt::UninstallerTitle, txt::UninstallCancelled, txt::CancelCaption};
+  return {txt::CloseProgramQuestion, txt::InstallerTitle, txt::InstallCancelled, txt::CancelCaption};
 }
 
 }  // namespace setup

@@ -8,6 +8,7 @@
 #include "lib/win32/handle.h"
 #include "engine/engine_macros.h"
 #include "engine/install_context.h"
+#include "engine/interaction.h"
 #include "engine/progress.h"
 #include "engine/texts.h"
 
@@ -66,9 +67,7 @@ bool AskUntilClosed(HWND window, const CloseWindow& record, ClosingRun run) {
   const vk::Streng name = ExpandMacros(vk::AnsiToStreng(record.displayName));
   while (IsWindow(window)) {
     const vk::Streng message = vk::Format(formatText(texts.question), name);
-    const int answer = MessageBoxW(nullptr, vk::W(message), vk::W(text(texts.questionCaption)),
-                                   MB_RETRYCANCEL | MB_ICONEXCLAMATION | MB_SETFOREGROUND);
-    if (answer != IDRETRY) return false;
+    if (!User().Ask(message, text(texts.questionCaption), Icon::Warning, false, Buttons::RetryCancel)) return false;
   }
   return true;
 }
@@ -150,9 +149,8 @@ void CloseProgramsBeforeInstalling(void (*cancel)()) {
 }
 
 void ShowClosingCancelNotice(ClosingRun run) {
-  if (!WindowsAllowed()) return;
   const ClosingTexts texts = ClosingTextsFor(run);
-  MessageBoxW(nullptr, vk::W(text(texts.cancelNotice)), vk::W(text(texts.cancelCaption)), MB_OK | MB_ICONWARNING);
+  User().Notify(text(texts.cancelNotice), text(texts.cancelCaption), Icon::Warning);
 }
 
 }  // namespace setup

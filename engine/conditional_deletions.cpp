@@ -8,6 +8,7 @@
 #include "lib/win32/handle.h"
 #include "lib/win32/system_error.h"
 #include "core/conditional_deletions.h"
+#include "core/product_flags.h"
 
 namespace uninstall {
 
@@ -56,7 +57,8 @@ void ClearProtectiveAttributes(const Streng& path) {
 }  // namespace
 
 DeletionOutcome RunConditionalDeletions(std::vector<setup::FileDeletion>& records, bool installationPhase,
-                                        const Streng& installFolder, DeletionRun& run) {
+                                        const Streng& installFolder, setup::Session& run,
+                                        const DeletionFilter& mayDelete) {
   DeletionOutcome outcome;
   const uint8_t phaseBit = installationPhase ? kDeleteAtInstallation : kDeleteAtUninstallation;
   std::vector<bool> keep(records.size(), false);
@@ -68,7 +70,7 @@ DeletionOutcome RunConditionalDeletions(std::vector<setup::FileDeletion>& record
     size_t failures = 0;
     for (const Streng& file : MatchingFiles(pattern, installFolder)) {
       FileFacts facts;
-      if (!run.MayDelete(file) || !ReadFacts(file, facts)) continue;  // refused, or gone since the search
+      if ((mayDelete && !mayDelete(file)) || !ReadFacts(file, facts)) continue;  // refused, or gone since the search
       const Condition condition = TestDeletionCondition(record.conditionKind, record.comparisonValue, facts);
       if (condition == Condition::BadValue && !installationPhase) {
         // Kept as it stands in the data; the rest of the uninstallation goes on.
@@ -79,7 +81,6 @@ DeletionOutcome RunConditionalDeletions(std::vector<setup::FileDeletion>& record
       }
       if (condition == Condition::BadValue) {
         outcome.corrupt = true;
-        run.CorruptData(kBadDeletionDate);
         return outcome;
       }
       if (condition == Condition::Fails) continue;
@@ -100,7 +101,7 @@ DeletionOutcome RunConditionalDeletions(std::vector<setup::FileDeletion>& record
         if (installationPhase) run.Log(WillDeleteAfterRebootText(file, onlyAtRestart, errorText));
         if (vk::DeleteFileEx(file, vk::AtReboot)) {
           ++outcome.atRestart;
-          run.SetRestartNeeded();
+          if (installationPhase) run.SetProductFlag(setup::flag::RestartRequired);
         } else {
           ++failures;
           if (installationPhase) run.AddFailure(FailedToRegisterText(file, vk::LastSystemErrorText()));

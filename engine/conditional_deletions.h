@@ -2,31 +2,18 @@
 // Conditional deletions on the file system: for one phase, every file that a record's
 // pattern names and whose condition holds is deleted now or at the next restart.
 #include <cstddef>
+#include <functional>
 #include <vector>
 
 #include "lib/strings.h"
 #include "core/conditional_deletions.h"
 #include "core/settings.h"
+#include "engine/session.h"
 
 namespace uninstall {
 
-// What the run provides. The texts arrive only at installation.
-class DeletionRun {
-public:
-  virtual ~DeletionRun() = default;
-  virtual vk::Streng ExpandMacros(const vk::Streng& text) = 0;  // the installer's path macros
-  virtual void Log(const vk::Streng& text) = 0;                 // the running log
-  virtual void LogSuccess(const vk::Streng& text) = 0;          // the running log, verbose mode only
-  virtual void AddFailure(const vk::Streng& text) = 0;          // FailureSummary
-  virtual void SetRestartNeeded() = 0;                          // this phase's own restart mark
-  // A comparison date that does not parse at installation: the engine raises corrupt-installer
-  // error 65 and does not return; when it does return, the run stops. At uninstallation the
-  // record is skipped instead, with a line to Log: stored data that went bad must not keep the
-  // product from being removed.
-  virtual void CorruptData(int code) = 0;
-  // Whether this matching file may be deleted (the uninstaller refuses one reached through a link).
-  virtual bool MayDelete(const vk::Streng& /*file*/) { return true; }
-};
+// Whether a matching file may be deleted (the uninstaller refuses one reached through a link).
+using DeletionFilter = std::function<bool(const vk::Streng& file)>;
 
 inline constexpr int kBadDeletionDate = 65;
 
@@ -44,10 +31,17 @@ struct DeletionOutcome {
 // matched, subfolders are not searched).
 std::vector<vk::Streng> MatchingFiles(const vk::Streng& filePattern, const vk::Streng& installFolder);
 
-// Runs the records for one phase (bit 2 at installation, bit 3 otherwise). At uninstallation
-// the records that had no failures are removed, so that only those with work left are written
-// to the new uninstall data.
+// Runs the records for one phase (bit 2 at installation, bit 3 otherwise), with the paths
+// expanded by the session's macros. At installation what is done goes to the log, failures to
+// FailureSummary, and a deletion that waits for a restart marks the run for one. At uninstallation the
+// records that had no failures are removed, so that only those with work left are written to the
+// new uninstall data.
+// A comparison date that does not parse is damaged data at installation: the run stops at once
+// with outcome.corrupt, and the caller raises error kBadDeletionDate. At uninstallation the record
+// is skipped instead, with a line to the log: stored data that went bad must not keep the product
+// from being removed.
 DeletionOutcome RunConditionalDeletions(std::vector<setup::FileDeletion>& records, bool installationPhase,
-                                        const vk::Streng& installFolder, DeletionRun& run);
+                                        const vk::Streng& installFolder, setup::Session& run,
+                                        const DeletionFilter& mayDelete = {});
 
 }  // namespace uninstall

@@ -8,8 +8,11 @@
 #include "lib/win32/system_error.h"
 #include "core/command_line.h"
 #include "core/engine_messages.h"
+#include "core/product_flags.h"
+#include "core/text_ids.h"
 #include "engine/exit.h"
 #include "engine/install_context.h"
+#include "engine/interaction.h"
 #include "engine/notifications.h"
 #include "engine/texts.h"
 
@@ -17,23 +20,17 @@ namespace setup {
 
 namespace {
 
-void ErrorBox(const vk::Streng& message) {
-  if (!WindowsAllowed()) return;
-  MessageBoxW(nullptr, vk::W(message), vk::W(ErrorCaption()), MB_OK | MB_ICONERROR);
-}
-
-// ProductFlags bit 35: error boxes also in automatic mode.
-constexpr int kErrorBoxesInAutomaticMode = 35;
+void ErrorBox(const vk::Streng& message) { User().Notify(message, ErrorCaption(), Icon::Error); }
 
 }  // namespace
 
 vk::Streng ErrorCaption() {
-  vk::Streng caption = text(21);
+  vk::Streng caption = text(txt::ErrorCaption);
   return caption.empty() ? vk::Streng(u"Error") : caption;
 }
 
 void fatalError(const vk::String& message) {
-  if (!Context().silentMode) ErrorBox(vk::AnsiToStreng(message));
+  ErrorBox(vk::AnsiToStreng(message));
   exitInstaller(1);
 }
 
@@ -47,7 +44,7 @@ void showUsage(std::u16string_view message) {
 void showError(const vk::Streng& message) {
   if (IsBlankText(message)) return;
   const InstallContext& c = Context();
-  if (c.automaticMode && !c.hasProductFlag(kErrorBoxesInAutomaticMode)) return;
+  if (c.automaticMode && !c.hasProductFlag(flag::ErrorsInAutomaticMode)) return;
   ErrorBox(message);
 }
 
@@ -58,15 +55,14 @@ void refuseInstallation(const vk::Streng& message) {
 
 void cancelInstallation() {
   QueueNotification(vk::AnsiToStreng(Context().settings.CancelAddress), false);
-  if (!Context().automaticMode && WindowsAllowed())
-    MessageBoxW(nullptr, vk::W(text(98)), vk::W(text(111)), MB_OK | MB_ICONWARNING);
+  if (!Context().automaticMode) User().Notify(text(txt::InstallCancelled), text(txt::CancelCaption), Icon::Warning);
   exitInstaller(1);
 }
 
 void corruptInstaller(int code, bool withSystemError) {
   DWORD systemError = withSystemError ? GetLastError() : 0;
   vk::Streng message =
-      CorruptInstallerMessage(code, formatText(13), systemError, vk::SystemErrorText(systemError));
+      CorruptInstallerMessage(code, formatText(txt::CorruptInstaller), systemError, vk::SystemErrorText(systemError));
   InstallContext& c = Context();
   c.FailureSummary = message;
   QueueNotification(vk::AnsiToStreng(c.settings.FailureAddress), true);

@@ -27,7 +27,7 @@ void showError(const vk::Streng& text);
 // page the user declines ends in it.
 [[noreturn]] void cancelInstallation();
 
-// The caption of error boxes: text(21), or "Error".
+// The caption of error boxes: the language's error caption (text 21), or "Error".
 vk::Streng ErrorCaption();
 
 }  // namespace setup

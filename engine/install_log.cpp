@@ -11,9 +11,12 @@
 #include "lib/win32/handle.h"
 #include "lib/win32/system_error.h"
 #include "core/product_flags.h"
+#include "core/text_ids.h"
+#include "engine/interaction.h"
 #include "engine/launch_process.h"
 #include "engine/notifications.h"
 #include "engine/os_facts.h"
+#include "engine/texts.h"
 
 namespace setup {
 
@@ -37,16 +40,7 @@ uint64_t Flags() {
   return flags ? *flags : 0;
 }
 
-vk::Streng Text(int n) {
-  const auto& source = LogContext().text;
-  return source ? source(n) : vk::Streng();
-}
-
-int Ask(const vk::Streng& text, const vk::Streng& caption, unsigned type) {
-  const InstallLogContext& c = LogContext();
-  if (c.messageBox) return c.messageBox(text, caption, type);
-  return MessageBoxW(nullptr, vk::W(text), vk::W(caption), type);
-}
+vk::Streng Text(int n) { return text(n); }
 
 bool CopyWhole(vk::File& from, vk::File& to) {
   if (!from.Seek(0)) return false;
@@ -208,7 +202,7 @@ void AddFailureLine(const vk::Streng& item) {
   // The error first: fetching the language text may change it.
   const vk::Streng error = vk::SystemErrorText(GetLastError());
   KeepLastError keep;
-  FailureSummary() += vk::Format(u"%s %s\r\n%s\r\n\r\n", Text(31), item, error);
+  FailureSummary() += vk::Format(u"%s %s\r\n%s\r\n\r\n", Text(txt::FailurePrefix), item, error);
 }
 
 // --- end of run --------------------------------------------------------------------------------
@@ -239,19 +233,15 @@ bool WriteInstallLog(const vk::Streng& summary, bool reinstall, bool finishNotic
     case CompletionNotice::None:
       break;
     case CompletionNotice::AskToViewLog:
-      if (c.windowsAllowed)
-        viewLog = Ask(vk::Format(Text(40), InstallLogPath()), Text(41),
-                      MB_YESNO | MB_ICONQUESTION | MB_SETFOREGROUND) == IDYES;
+      viewLog = User().Ask(vk::Format(formatText(txt::ViewLogQuestion), InstallLogPath()), Text(txt::ViewLogCaption),
+                           Icon::Question, false);
       break;
     case CompletionNotice::FinishDialog:
-      // Until the wizard can show its finish page, the plain notice says that the run ended.
-      if (c.finishDialog) {
-        c.finishDialog();
-        break;
-      }
+      // Where there is no finish page to show, the plain notice says that the run ended.
+      if (User().ShowFinishPage()) break;
       [[fallthrough]];
     case CompletionNotice::InfoBox:
-      if (c.windowsAllowed) Ask(Text(42), Text(43), MB_OK | MB_ICONINFORMATION | MB_SETFOREGROUND);
+      User().Notify(Text(txt::InstallComplete), Text(txt::InstallCompleteCaption), Icon::Information);
       break;
   }
 
@@ -267,7 +257,7 @@ bool WriteInstallLog(const vk::Streng& summary, bool reinstall, bool finishNotic
     in.overwrittenVersion = c.overwrittenVersion;
     in.osDescription = DescribeOperatingSystem(0);
     in.failureSummary = summary;
-    in.successNote = Text(43);
+    in.successNote = Text(txt::InstallCompleteCaption);
     written = AppendBlock(InstallLogPath(), in);
     if (!written) viewLog = false;
   }

@@ -15,7 +15,8 @@
 namespace setup {
 
 // What the log needs from the engine. The integrator fills it before OpenRunningLog and
-// brings the values that change later up to date before WriteInstallLog.
+// brings the values that change later up to date before WriteInstallLog. Language texts and the
+// completion notices come from the installer's session (texts 31, 40, 41, 42 and 43).
 struct InstallLogContext {
   // The live ProductFlags word (InstallContext::ProductFlags): bits 2, 6, 14, 20, 22 and 57
   // are read, and bit 57 is cleared when no log will be written. Null: every bit clear.
@@ -31,19 +32,11 @@ struct InstallLogContext {
   vk::Streng problemReportUrl;    // receives the failure summary of a failed run; empty: none
 
   bool automaticMode = false;     // /a or /silent: no completion notice at all
-  bool windowsAllowed = false;    // message boxes may be shown (WindowsAllowed())
   bool somethingToOffer = false;  // a program to launch or a document or page to show at the end
 
-  // Language text n (setup::text); texts 31, 40, 41, 42 and 43 are read. Null: empty texts.
-  std::function<vk::Streng(int n)> text;
-  // The finish dialog; it reads ProductFlags bit 57 for its offer to view the log. Null: the
-  // plain completion box stands in for it.
-  std::function<void()> finishDialog;
   // The folder-rights routine (GrantFullAccess): owner taken over, deny entries removed, full
   // access for everyone. Returns a system error code. Null: only the attributes are cleared.
   std::function<uint32_t(const vk::Streng& path)> grantFullAccess;
-  // Stands in for MessageBoxW (tests); returns the button pressed. Null: MessageBoxW.
-  std::function<int(const vk::Streng& text, const vk::Streng& caption, unsigned type)> messageBox;
 };
 
 InstallLogContext& LogContext();
@@ -108,7 +101,7 @@ template <class... A>
 void AddFailure(std::u16string_view format, const A&... args) {
   AddFailureText(vk::Format(format, args...));
 }
-// text(31), the item and the text of the thread's last error, as "%s %s\r\n%s\r\n\r\n". Call it
+// The failure prefix (text 31), the item and the text of the thread's last error, as "%s %s\r\n%s\r\n\r\n". Call it
 // right after the failing system call.
 void AddFailureLine(const vk::Streng& item);
 

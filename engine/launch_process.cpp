@@ -12,6 +12,7 @@
 #include "lib/win32/system_error.h"
 #include "core/batch_text.h"
 #include "engine/install_context.h"
+#include "engine/interaction.h"
 #include "engine/system_folders.h"
 
 namespace setup {
@@ -79,10 +80,9 @@ uint32_t Launch(const Streng& commandLine, uint32_t options, const Streng& worki
                       LaunchCreationFlags(options), nullptr, folder.empty() ? nullptr : vk::W(folder), &startup,
                       &created)) {
     const DWORD error = GetLastError();
-    if ((options & LaunchOption::ErrorBox) && WindowsAllowed()) {
-      const Streng message = u"Unable to create process:\r\n" + commandLine + u"\r\n\r\n" + vk::SystemErrorText(error);
-      MessageBoxW(nullptr, vk::W(message), L"Error", MB_OK | MB_ICONERROR | MB_SETFOREGROUND);
-    }
+    if (options & LaunchOption::ErrorBox)
+      User().Notify(u"Unable to create process:\r\n" + commandLine + u"\r\n\r\n" + vk::SystemErrorText(error),
+                    u"Error", Icon::Error);
     SetLastError(error);
     return kLaunchFailed;
   }

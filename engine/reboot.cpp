@@ -11,6 +11,7 @@
 #include "lib/win32/system_error.h"
 #include "lib/wininit.h"
 #include "core/product_flags.h"
+#include "core/text_ids.h"
 
 namespace setup {
 
@@ -144,34 +145,34 @@ bool MoveAtReboot(const vk::Streng& source, const vk::Streng& target) {
 
 bool DeleteAtReboot(const vk::Streng& path) { return vk::DeleteFileEx(path, vk::KeepReadOnly | vk::AtReboot); }
 
-bool RegisterReplacement(ReplacementContext& context, const PendingReplacement& r) {
+bool RegisterReplacement(Session& session, const PendingReplacement& r) {
   auto dropTemp = [&] {
     if (!r.tempFile.empty()) {
       SetFileAttributesW(vk::W(r.tempFile), FILE_ATTRIBUTE_NORMAL);
       DeleteFileW(vk::W(r.tempFile));
     }
   };
-  vk::Streng message = u"\r\n" + context.Text(31) + u" " + r.target + u"\r\n";
-  const bool attempt = (r.existedBefore || context.ProductFlag(flag::ReplaceNewFilesAtReboot)) &&
+  vk::Streng message = u"\r\n" + session.Text(txt::FailurePrefix) + u" " + r.target + u"\r\n";
+  const bool attempt = (r.existedBefore || session.ProductFlag(flag::ReplaceNewFilesAtReboot)) &&
                        r.errorCode != ERROR_INVALID_NAME;
   // A path without a drive letter (a network share) has no drive to miss.
   if (r.target.size() >= 2 && r.target[1] == u':' && vk::DriveKind(r.target) == 0) {
     message += vk::Format(u"Drive %c: is not present.\r\n", r.target[0]);
-    context.AddFailure(message);
+    session.AddFailure(message);
     dropTemp();
     return false;
   }
   const vk::Streng reason = vk::SystemErrorText(r.errorCode);
   if (!reason.empty()) message += reason + u"\r\n\r\n";
   if (!attempt) {
-    context.AddFailure(message);
+    session.AddFailure(message);
     dropTemp();
     return false;
   }
   if (r.tempFile.empty()) {
     message += vk::Format(u"Failed to register '%s' for replacement because no temporary file could be created.\r\n%s\r\n\r\n",
                           r.target, vk::SystemErrorText(r.tempError));
-    context.AddFailure(message);
+    session.AddFailure(message);
     return false;
   }
   const DWORD attributes = GetFileAttributesW(vk::W(r.tempFile));
@@ -181,23 +182,23 @@ bool RegisterReplacement(ReplacementContext& context, const PendingReplacement& 
   }
   if (r.time) SetEntryFileTime(r.tempFile, r.time);
   if (MoveAtReboot(r.tempFile, r.target)) {
-    context.SetProductFlag(flag::RestartRequired);
+    session.SetProductFlag(flag::RestartRequired);
     message += vk::Format(u"\"%s\" was successfully registered for replacement.\r\nTemporary file is \"%s\"\r\n"
                           u"Reboot will be required.\r\n\r\n",
                           r.target, r.tempFile);
-    context.Log(message);
+    session.Log(message);
     return true;
   }
   const DWORD error = GetLastError();
   message += vk::Format(u"Failed to register '%s' for replacement with temporary file '%s'\r\n%s\r\n\r\n", r.target,
                         r.tempFile, vk::SystemErrorText(error));
   dropTemp();
-  context.AddFailure(message);
+  session.AddFailure(message);
   return false;
 }
 
-bool CreateRebootMarker(ReplacementContext& context, const vk::Streng& installFolder) {
-  if (!context.ProductFlag(flag::RebootMarker)) return false;
+bool CreateRebootMarker(Session& session, const vk::Streng& installFolder) {
+  if (!session.ProductFlag(flag::RebootMarker)) return false;
   const vk::Streng path = vk::JoinPath(installFolder, u"reboot.dat");
   {
     vk::FileHandle file(CreateFileW(vk::W(path), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
@@ -223,17 +224,17 @@ RestartRequest SetRestartRequest(RestartRequest request) {
   return previous;
 }
 
-bool RestartWanted(ReplacementContext& context) {
-  if (!context.ProductFlag(flag::RestartRequired)) return false;
-  if (context.AutomaticMode() && !context.ProductFlag(flag::RebootQuestionInAutomaticMode)) return true;
-  if (context.SilentMode()) return true;
-  return context.AskYesNo(context.Text(37), context.Text(20));
+bool RestartWanted(Session& session) {
+  if (!session.ProductFlag(flag::RestartRequired)) return false;
+  if (session.AutomaticMode() && !session.ProductFlag(flag::RebootQuestionInAutomaticMode)) return true;
+  if (session.SilentMode()) return true;
+  return session.User().Ask(session.Text(txt::RestartNow), session.Text(txt::QuestionCaption), Icon::Question, true);
 }
 
 bool RequestRestart() { return CurrentRestartRequest()(); }
 
-bool RestartIfRequired(ReplacementContext& context, const std::function<void()>& beforeRestart) {
-  const bool restart = RestartWanted(context);
+bool RestartIfRequired(Session& session, const std::function<void()>& beforeRestart) {
+  const bool restart = RestartWanted(session);
   if (beforeRestart) beforeRestart();
   if (!restart) return false;
   RequestRestart();

@@ -5,26 +5,11 @@
 #include <functional>
 
 #include "lib/strings.h"
+#include "engine/session.h"
 
 struct _FILETIME;
 
 namespace setup {
-
-// What this part needs of the run; the installation sequence connects it to the install log,
-// FailureSummary, the language texts and the product's option word.
-class ReplacementContext {
-public:
-  virtual ~ReplacementContext() = default;
-  virtual vk::Streng Text(int n) = 0;                 // language text n
-  virtual bool ProductFlag(int bit) const = 0;
-  virtual void SetProductFlag(int bit) = 0;
-  virtual void Log(const vk::Streng& text) = 0;         // the install log
-  virtual void AddFailure(const vk::Streng& text) = 0;  // FailureSummary
-  virtual bool AutomaticMode() const = 0;
-  virtual bool SilentMode() const = 0;
-  // A Yes/No question box with the question icon, in the foreground; true for Yes.
-  virtual bool AskYesNo(const vk::Streng& message, const vk::Streng& caption) = 0;
-};
 
 // An entry time (six UTC fields) as a file time; false when unset or not a valid date.
 bool EntryTimeToFileTime(const int32_t time[6], _FILETIME& out);
@@ -57,11 +42,11 @@ struct PendingReplacement {
   bool existedBefore = false;
   uint32_t errorCode = 0;
 };
-bool RegisterReplacement(ReplacementContext& context, const PendingReplacement& replacement);
+bool RegisterReplacement(Session& session, const PendingReplacement& replacement);
 
 // Writes an empty "reboot.dat" into the installation folder and schedules its deletion at the
 // next restart, when the product asks for it (bit 53). True when the marker stands.
-bool CreateRebootMarker(ReplacementContext& context, const vk::Streng& installFolder);
+bool CreateRebootMarker(Session& session, const vk::Streng& installFolder);
 
 // The restart request itself: enables the shutdown privilege, ExitWindowsEx(reboot | force if hung,
 // planned application installation), disables it again. Replaceable so that tests can watch it.
@@ -74,10 +59,10 @@ bool RequestRestart();
 // Whether the run ends in a restart: nothing when the reboot-required flag is clear; the question
 // (text 37, caption 20) outside automatic mode or with bit 41, Yes without showing it when silent;
 // in automatic mode otherwise no question.
-bool RestartWanted(ReplacementContext& context);
+bool RestartWanted(Session& session);
 
 // The end-of-run step: asks, runs beforeRestart (the exit batch) either way, then requests the
 // restart on Yes. True when the restart was requested; it replaces the launch-on-exit program.
-bool RestartIfRequired(ReplacementContext& context, const std::function<void()>& beforeRestart = {});
+bool RestartIfRequired(Session& session, const std::function<void()>& beforeRestart = {});
 
 }  // namespace setup

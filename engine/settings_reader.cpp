@@ -7,6 +7,7 @@
 #include "lib/win32/system_library.h"
 #include "core/settings.h"
 #include "core/settings_apply.h"
+#include "core/text_ids.h"
 #include "engine/errors.h"
 #include "engine/install_context.h"
 #include "engine/texts.h"
@@ -74,7 +75,7 @@ void readSettings(Container& container) {
 
 void applyLanguageTexts() {
   InstallContext& c = Context();
-  vk::Streng title = text(114);
+  vk::Streng title = text(txt::LanguageInstallerTitle);
   if (!title.empty()) c.settings.InstallerTitle = std::move(title);
 }
 

@@ -1,4 +1,5 @@
 #include "lib/format.h"
+#include "core/text_ids.h"
 #include "engine/errors.h"
 #include "engine/install_context.h"
 #include "engine/system_folders.h"
@@ -18,7 +19,7 @@ void CheckBitness(InstallRun& run) {
       run.endCode = 1;
       return;
     }
-    refuseInstallation(vk::Format(formatText(81), bitness == 1 ? 64 : 32));
+    refuseInstallation(vk::Format(formatText(txt::WrongBitness), bitness == 1 ? 64 : 32));
   }
   if (bitness == 1 && c.wow64RedirectionFailed) fatalError("Wow64DisableWow64FsRedirection() failed");
 }

@@ -1,4 +1,5 @@
 #include "lib/format.h"
+#include "core/text_ids.h"
 #include "core/version_compare.h"
 #include "engine/errors.h"
 #include "engine/install_context.h"
@@ -17,10 +18,10 @@ void CheckMasterProduct(InstallRun&) {
   const bool intoMasterFolder = DefaultFolderIsMaster();
   const UninstallEntry master = FindInstalledProduct(s.MasterProductName);
   const bool found = master.installed && !(intoMasterFolder && master.InstallLocation.empty());
-  if (!found) refuseInstallation(vk::Format(formatText(12), s.MasterProductTitle));
+  if (!found) refuseInstallation(vk::Format(formatText(txt::MasterNotInstalled), s.MasterProductTitle));
   if (!vk::Trim(s.MinimumMasterVersion).empty() &&
       CompareProductVersion(master.DisplayVersion, s.MinimumMasterVersion) < 0)
-    refuseInstallation(vk::Format(formatText(112), s.MinimumMasterVersion, s.MasterProductTitle));
+    refuseInstallation(vk::Format(formatText(txt::MasterTooOld), s.MinimumMasterVersion, s.MasterProductTitle));
   if (intoMasterFolder) c.masterFolder = master.InstallLocation;
 }
 

@@ -2,6 +2,7 @@
 
 #include "lib/format.h"
 #include "core/system_checks.h"
+#include "core/text_ids.h"
 #include "engine/errors.h"
 #include "engine/install_context.h"
 #include "engine/os_facts.h"
@@ -17,8 +18,8 @@ void CheckMinimumVersion(InstallRun&) {
   const bool below = IsBelowMinimumVersion(required, SystemOsFacts());
   if (previous) SetCursor(previous);
   if (below)
-    refuseInstallation(
-        vk::Format(formatText(60), vk::AnsiToStreng(DescribeOperatingSystem(RequiredVersionFacts(required), 0))));
+    refuseInstallation(vk::Format(formatText(txt::WindowsTooOld),
+                                  vk::AnsiToStreng(DescribeOperatingSystem(RequiredVersionFacts(required), 0))));
 }
 
 }  // namespace setup

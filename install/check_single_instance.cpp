@@ -1,5 +1,6 @@
 #include <windows.h>
 
+#include "core/text_ids.h"
 #include "engine/errors.h"
 #include "engine/texts.h"
 #include "install/phases.h"
@@ -10,7 +11,7 @@ namespace setup {
 void CheckSingleInstance(InstallRun&) {
   // Kept open until the process ends.
   HANDLE mutex = CreateMutexW(nullptr, FALSE, L"Brimstead KTX");
-  if (mutex && WaitForSingleObject(mutex, 0) == WAIT_TIMEOUT) refuseInstallation(text(91));
+  if (mutex && WaitForSingleObject(mutex, 0) == WAIT_TIMEOUT) refuseInstallation(text(txt::AlreadyRunning));
 }
 
 }  // namespace setup

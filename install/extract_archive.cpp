@@ -5,12 +5,13 @@
 #include "core/entry_placement.h"
 #include "core/overwrite.h"
 #include "core/product_flags.h"
+#include "core/text_ids.h"
 #include "engine/engine_macros.h"
-#include "engine/engine_services.h"
 #include "engine/errors.h"
 #include "engine/install_context.h"
 #include "engine/install_log.h"
 #include "engine/progress.h"
+#include "engine/session.h"
 #include "engine/system_folders.h"
 #include "install/write_entry.h"
 
@@ -97,7 +98,7 @@ void StartFollowUp(const ArchiveEntry& e, const vk::Streng& target, bool written
 void ExtractArchive(Container& container) {
   InstallContext& c = Context();
   const InstallSettings& s = c.settings;
-  ReplacementContext& files = EngineReplacementContext();
+  Session& files = InstallSession();
 
   ArchiveReader reader(*container.archive, container.header.itemSizes,
                        container.header.enciphered() ? &container.cipher : nullptr, s.hasFlag(flag::ArchiveCompressed));
@@ -120,7 +121,7 @@ void ExtractArchive(Container& container) {
     const vk::Streng& target = placed.target;
     if (placed.renamed) e.name = vk::EncodeNarrowPath(name);
 
-    if (s.hasFlag(flag::HidePaths) || e.name == "b/0@+") SetStatus(54);
+    if (s.hasFlag(flag::HidePaths) || e.name == "b/0@+") SetStatus(txt::StatusArchive);
     else SetStatusLine(target);
     AddToRunLists(e, target, name);
 

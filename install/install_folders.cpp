@@ -13,8 +13,9 @@
 #include "core/previous_install.h"
 #include "core/product_flags.h"
 #include "core/settings.h"
+#include "core/text_ids.h"
 #include "engine/engine_macros.h"
-#include "engine/engine_services.h"
+#include "engine/session.h"
 #include "engine/errors.h"
 #include "engine/exit.h"
 #include "engine/install_context.h"
@@ -55,9 +56,11 @@ bool IsAbsolute(const vk::Streng& p) {
   return (p.size() >= 2 && p[1] == u':') || (p.size() >= 2 && p[0] == u'\\' && p[1] == u'\\');
 }
 
-void Notice(const vk::Streng& message) {
-  if (WindowsAllowed())
-    MessageBoxW(nullptr, vk::W(message), vk::W(text(65)), MB_OK | MB_ICONWARNING | MB_SETFOREGROUND);
+void Notice(const vk::Streng& message) { User().Notify(message, text(txt::InstallerTitle), Icon::Warning); }
+
+// A question of the folder checks; a run without windows goes on.
+bool Confirm(const vk::Streng& message, const vk::Streng& caption) {
+  return User().Ask(message, caption, Icon::Question, true);
 }
 
 // A folder kept in a registry value: it must be named there and exist.
@@ -80,7 +83,7 @@ bool InstallOverPreviousInstallation() {
     // The user must see this even in a scripted run.
     c.automaticMode = false;
     const vk::Streng& uninstall = entry.QuietUninstallString.empty() ? entry.UninstallString : entry.QuietUninstallString;
-    if (uninstall.empty()) refuseInstallation(text(9));
+    if (uninstall.empty()) refuseInstallation(text(txt::MustUninstall));
     vk::Streng none;
     if (User().ShowPage(Page::MustUninstall, none))
       LaunchProcess(MustUninstallCommand(uninstall, vk::FromW(GetCommandLineW())),
@@ -88,16 +91,18 @@ bool InstallOverPreviousInstallation() {
     return false;
   }
   if (DowngradeRefused(entry.NoDowngradeBelow, s.DisplayVersion)) {
-    if (!c.automaticMode) showError(vk::Format(formatText(106), vk::Trim(entry.NoDowngradeBelow)));
+    if (!c.automaticMode) showError(vk::Format(formatText(txt::NoDowngrade), vk::Trim(entry.NoDowngradeBelow)));
     return false;
   }
   const RunClassification run = ClassifyRun(s.hasFlag(flag::CompareVersions), c.previousVersion, s.DisplayVersion);
   c.runKind = run.kind;
   if (c.automaticMode || s.hasFlag(flag::NoReinstallConfirmation)) return true;
-  if (!AskYesNo(vk::Format(formatText(run.kindText), c.previousFolder, text(7)), text(2))) cancelInstallation();
+  if (!Confirm(vk::Format(formatText(run.kindText), c.previousFolder, text(txt::RunKindArgument)),
+               text(txt::RunKindCaption)))
+    cancelInstallation();
   if (AsksSecondUpgradeQuestion(s.hasFlag(flag::SecondUpgradeQuestion), c.previousVersion,
                                 vk::Cp1252ToStreng(s.WarningVersion)) &&
-      !AskYesNo(text(72), text(20))) {
+      !Confirm(text(txt::SecondUpgradeQuestion), text(txt::QuestionCaption))) {
     QueueNotification(vk::AnsiToStreng(s.CancelAddress), false);
     return false;
   }
@@ -144,25 +149,28 @@ bool AcceptChosenFolder(const vk::Streng& folder, uint64_t neededBytes) {
   const InstallContext& c = Context();
   const FolderRefusal refusal = CheckChosenFolder(folder, SpecialFolders(), ProgramFilesFolders());
   if (refusal != FolderRefusal::None) {
-    Notice(refusal == FolderRefusal::NotFullPath ? vk::Format(formatText(96), folder) : text(RefusalText(refusal)));
+    Notice(refusal == FolderRefusal::NotFullPath ? vk::Format(formatText(txt::FolderNotFullPath), folder)
+                                                 : text(RefusalText(refusal)));
     return false;
   }
   const vk::Streng drive = FolderDrive(folder);
   const UINT type = GetDriveTypeW(vk::W(drive + u"\\"));
   if (type == DRIVE_NO_ROOT_DIR || type == DRIVE_UNKNOWN) {
-    Notice(vk::Format(formatText(16), drive));
+    Notice(vk::Format(formatText(txt::FolderRefused), drive));
     return false;
   }
   if (SpaceCheckApplies(c.ProductFlags2 & (1u << flag2::NoSpaceCheckForUnicodePaths), folder)) {
     const uint64_t free = FreeBytes(drive);
     if (free < neededBytes &&
-        !AskYesNo(vk::Format(formatText(19), vk::ByteSizeText(neededBytes), vk::ByteSizeText(free), drive), text(20)))
+        !Confirm(vk::Format(formatText(txt::DiskSpaceShort), vk::ByteSizeText(neededBytes), vk::ByteSizeText(free),
+                            drive),
+                 text(txt::QuestionCaption)))
       return false;
   }
   const bool exists = vk::IsFolder(folder);
-  if (!AskYesNo(vk::Format(formatText(exists ? 22 : 23), folder), text(65))) return false;
+  if (!Confirm(vk::Format(formatText(exists ? 22 : 23), folder), text(txt::InstallerTitle))) return false;
   if ((!exists && CreateFolderTree(folder) != 0) || !CanWriteInto(folder)) {
-    Notice(vk::Format(formatText(73), folder));
+    Notice(vk::Format(formatText(txt::FolderNotWritable), folder));
     return false;
   }
   return true;

@@ -5,16 +5,18 @@
 #include "core/phase_conditions.h"
 #include "core/product_flags.h"
 #include "core/system_checks.h"
+#include "core/text_ids.h"
 #include "engine/close_programs.h"
-#include "engine/engine_services.h"
 #include "engine/errors.h"
 #include "engine/exit.h"
 #include "engine/install_context.h"
 #include "engine/install_log.h"
+#include "engine/interaction.h"
 #include "engine/notifications.h"
 #include "engine/progress.h"
 #include "engine/reboot.h"
 #include "engine/run_trace.h"
+#include "engine/session.h"
 #include "engine/system_folders.h"
 #include "engine/work_file.h"
 #include "install/install_folders.h"
@@ -38,7 +40,8 @@ struct Phase {
 InstallContext& C() { return Context(); }
 
 const Phase kPhases[] = {
-    {"ChooseLanguage", nullptr, ChooseLanguage},
+    {"ChooseLanguage", when::LanguagePageShown, ChooseLanguage},
+    {"ApplyLanguageTexts", nullptr, ApplyLanguageTexts},
     {"CheckBitness", when::ProductNamesBitness, CheckBitness},
     {"CheckMinimumVersion", when::MinimumVersionGiven, CheckMinimumVersion},
     {"CheckExcludedSystems", nullptr, CheckExcludedSystems},
@@ -46,13 +49,13 @@ const Phase kPhases[] = {
     {"CheckSingleInstance", when::SingleInstance, CheckSingleInstance},
     {"LookUpPreviousInstallation", when::Uninstaller, LookUpPreviousInstallation},
     {"PlayGreetingSound", when::GreetingSoundPlays, PlayGreetingSound},
-    {"ShowGreetingPage", nullptr, nullptr},
-    {"AskPassword", nullptr, nullptr},
-    {"ShowLicensePages", nullptr, nullptr},
-    {"ShowReadmePages", nullptr, nullptr},
+    {"ShowGreetingPage", when::GreetingPageShown, ShowGreetingPage},
+    {"AskPassword", when::PasswordGiven, AskPassword},
+    {"ShowLicensePages", when::Interactive, ShowLicensePages},
+    {"ShowReadmePages", when::Interactive, ShowReadmePages},
     {"CloseRunningPrograms", nullptr, [](InstallRun&) { CloseProgramsBeforeInstalling(cancelInstallation); }},
     {"ChooseInstallFolder", nullptr, ChooseInstallFolder},
-    {"OpenProgressWindow", nullptr, nullptr},
+    {"OpenProgressWindow", when::ProgressWindowOpens, [](InstallRun&) { User().OpenProgress(false); }},
     {"NotifyInstallStart", nullptr,
      [](InstallRun&) { QueueNotification(vk::AnsiToStreng(C().settings.InstallStartAddress), false); }},
     {"CreateWorkFile", nullptr, [](InstallRun&) { CreateWorkFile(TemporaryFolder()); }},
@@ -65,7 +68,7 @@ const Phase kPhases[] = {
     {"StartRestorePoint", nullptr, nullptr},
     {"StartInstallLog", nullptr,
      [](InstallRun&) {
-       SetStatus(113);
+       SetStatus(txt::StatusLogHeading);
        SetProgress(1);
      }},
     {"GrantFolderRights", nullptr, nullptr},
@@ -85,7 +88,11 @@ const Phase kPhases[] = {
     {"RunPostInstallationBatch", nullptr, RunPostInstallationBatch},
     {"NotifyRunKind", nullptr, NotifyRunKind},
     {"CommitRestorePoint", nullptr, nullptr},
-    {"CloseProgress", nullptr, [](InstallRun&) { HoldStatus(); }},
+    {"CloseProgress", nullptr,
+     [](InstallRun&) {
+       HoldStatus();
+       User().CloseProgress();
+     }},
     {"NoteLaunchOnExit", when::LaunchOnExit,
      [](InstallRun&) { LogPrintW(u"Launch on exit: %s\r\n", C().runAfterProgram); }},
     // The finish page comes with the log's completion notice.
@@ -96,7 +103,7 @@ const Phase kPhases[] = {
      }},
     // The reboot question; the exit batch and the clean-up run either way, then the restart
     // replaces the launches.
-    {"AskForRestart", nullptr, [](InstallRun&) { C().rebootRequested = RestartWanted(EngineReplacementContext()); }},
+    {"AskForRestart", nullptr, [](InstallRun&) { C().rebootRequested = RestartWanted(InstallSession()); }},
     {"RunExitBatch", nullptr, RunExitBatch},
     {"RemoveEmptyFolders", nullptr, RemoveEmptyFolders},
     {"RestoreWow64Redirection", when::RedirectionSwitchedOff, RestoreWow64Redirection},
@@ -121,6 +128,9 @@ PhaseFacts CurrentFacts() {
   f.portable = c.portable;
   f.launchOnExit = !c.runAfterProgram.empty();
   f.rebootRequested = c.rebootRequested;
+  f.silentMode = c.silentMode;
+  f.languageCount = s.Languages.languageCount();
+  f.passwordGiven = !s.InstallPassword.empty();
   return f;
 }
 

@@ -6,12 +6,18 @@
 namespace setup {
 
 void ChooseLanguage(InstallRun& run);
+void ApplyLanguageTexts(InstallRun& run);
 void CheckBitness(InstallRun& run);
 void CheckMinimumVersion(InstallRun& run);
 void CheckExcludedSystems(InstallRun& run);
 void CheckMasterProduct(InstallRun& run);
 void CheckSingleInstance(InstallRun& run);
 void PlayGreetingSound(InstallRun& run);
+void ShowGreetingPage(InstallRun& run);
+void AskPassword(InstallRun& run);
+// show_document_pages.cpp
+void ShowLicensePages(InstallRun& run);
+void ShowReadmePages(InstallRun& run);
 // What the archive's items take on disk.
 uint64_t ArchiveItemsSize(const Container& container);
 void ComputeEstimatedSize(InstallRun& run);

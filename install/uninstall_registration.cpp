@@ -9,13 +9,13 @@
 #include "lib/narrow_path.h"
 #include "lib/win32/file.h"
 #include "lib/win32/registry.h"
-#include "lib/win32/system_library.h"
 #include "lib/win32/system_error.h"
+#include "lib/win32/system_library.h"
 #include "core/icon_file.h"
 #include "core/product_flags.h"
+#include "core/text_ids.h"
 #include "core/uninstall_values.h"
 #include "engine/engine_macros.h"
-#include "engine/engine_services.h"
 #include "engine/errors.h"
 #include "engine/install_context.h"
 #include "engine/install_log.h"
@@ -23,6 +23,7 @@
 #include "engine/progress.h"
 #include "engine/reboot.h"
 #include "engine/registry_values.h"
+#include "engine/session.h"
 #include "install/write_entry.h"
 
 namespace setup {
@@ -197,10 +198,10 @@ void WriteEngineImage(const vk::Streng& path, const vk::Streng& icon) {
     vk::File self;
     entry.size = self.Open(OwnPath(), vk::FileMode::Read | vk::FileMode::ShareRead) == vk::FileErr::Success ? self.Size() : 0;
     self.Close();
-    outcome = WriteEntryFile(EngineReplacementContext(), entry, StreamOwnFile);
+    outcome = WriteEntryFile(InstallSession(), entry, StreamOwnFile);
   } else {
     entry.size = int64_t(image.size());
-    outcome = WriteEntryFile(EngineReplacementContext(), entry, [&](const EntrySink& sink) {
+    outcome = WriteEntryFile(InstallSession(), entry, [&](const EntrySink& sink) {
       sink(image.data(), image.size());
       return 0;
     });
@@ -355,7 +356,7 @@ void CopyUninstallerFiles() {
 }
 
 void RegisterUninstall() {
-  SetStatus(36);
+  SetStatus(txt::StatusRegistering);
   SetProgress(100);
   if (Flag(flag::Uninstaller)) {
     bool saved = false;
@@ -378,7 +379,7 @@ void RegisterUninstall() {
       AddFailureText(u"Unable to save the uninstall information to the registry.  Uninstall will not work properly.\r\n\r\n");
     }
   }
-  CreateRebootMarker(EngineReplacementContext(), C().installDir);
+  CreateRebootMarker(InstallSession(), C().installDir);
 }
 
 // --- icon replacement ---------------------------------------------------------------------------

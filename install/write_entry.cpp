@@ -12,6 +12,7 @@
 #include "lib/win32/system_error.h"
 #include "lib/win32/system_library.h"
 #include "core/product_flags.h"
+#include "core/text_ids.h"
 #include "core/version_resource.h"
 
 namespace setup {
@@ -47,8 +48,8 @@ struct EntryFileWriter::Hash {
   sha256_ctx ctx;
 };
 
-EntryFileWriter::EntryFileWriter(ReplacementContext& context, EntryWrite entry)
-    : context_(context), entry_(std::move(entry)), hash_(std::make_unique<Hash>()) {
+EntryFileWriter::EntryFileWriter(Session& session, EntryWrite entry)
+    : session_(session), entry_(std::move(entry)), hash_(std::make_unique<Hash>()) {
   sha256_init(&hash_->ctx);
   temp_ = MakeTempName(vk::PathFolder(entry_.target), u"", kTempKeepFolder);
   if (temp_.empty()) {
@@ -120,11 +121,11 @@ WriteOutcome EntryFileWriter::Commit() {
   if (stageError_ != 0) {
     DropTemp();
     PendingReplacement r{entry_.target, {}, stageError_, time, entry_.existedBefore, stageError_};
-    outcome.pending = RegisterReplacement(context_, r);
+    outcome.pending = RegisterReplacement(session_, r);
     return outcome;
   }
-  if (context_.ProductFlag(flag::VerifyFiles) && !Verify()) {
-    context_.AddFailure(vk::Format(u"Verification failed for %s\r\nThe written file differs from the installation data.\r\n\r\n",
+  if (session_.ProductFlag(flag::VerifyFiles) && !Verify()) {
+    session_.AddFailure(vk::Format(u"Verification failed for %s\r\nThe written file differs from the installation data.\r\n\r\n",
                                    entry_.target));
     DropTemp();
     return outcome;
@@ -147,7 +148,7 @@ WriteOutcome EntryFileWriter::Commit() {
     }
     if (attempt == 1) {
       if (error == ERROR_PATH_NOT_FOUND) CreateFolderTree(vk::PathFolder(entry_.target));
-      if (context_.ProductFlag(flag::ClearProtectedAttributes) && existing != INVALID_FILE_ATTRIBUTES &&
+      if (session_.ProductFlag(flag::ClearProtectedAttributes) && existing != INVALID_FILE_ATTRIBUTES &&
           (existing & kProtectedAttributes)) {
         const DWORD cleared = existing & ~kProtectedAttributes;
         SetFileAttributesW(vk::W(entry_.target), cleared ? cleared : FILE_ATTRIBUTE_NORMAL);
@@ -157,7 +158,7 @@ WriteOutcome EntryFileWriter::Commit() {
   if (error != 0) {
     PendingReplacement r{entry_.target, temp_, 0, time, entry_.existedBefore, error};
     temp_.clear();  // the replacement owns it now
-    outcome.pending = RegisterReplacement(context_, r);
+    outcome.pending = RegisterReplacement(session_, r);
     return outcome;
   }
   temp_.clear();
@@ -172,8 +173,8 @@ WriteOutcome EntryFileWriter::Commit() {
   return outcome;
 }
 
-WriteOutcome WriteEntryFile(ReplacementContext& context, const EntryWrite& entry, const EntryData& data) {
-  EntryFileWriter writer(context, entry);
+WriteOutcome WriteEntryFile(Session& session, const EntryWrite& entry, const EntryData& data) {
+  EntryFileWriter writer(session, entry);
   const int code = data([&](const uint8_t* p, size_t n) { writer.Write(p, n); });
   if (code != 0) {
     writer.Abort();
@@ -184,13 +185,14 @@ WriteOutcome WriteEntryFile(ReplacementContext& context, const EntryWrite& entry
   return writer.Commit();
 }
 
-bool CreateTargetFolder(ReplacementContext& context, const vk::Streng& folder, const vk::Streng& target) {
+bool CreateTargetFolder(Session& session, const vk::Streng& folder, const vk::Streng& target) {
   const uint32_t error = CreateFolderTree(folder);
   if (error == 0) return true;
   const vk::Streng reason = error == ERROR_ALREADY_EXISTS
                                 ? vk::Streng(u"Cannot create folder because there is a file with the same name.")
                                 : vk::SystemErrorText(error);
-  context.AddFailure(vk::Format(u"%s %s\r\n%s\r\n\r\nNot installed: %s\r\n\r\n", context.Text(25), folder, reason, target));
+  session.AddFailure(vk::Format(u"%s %s\r\n%s\r\n\r\nNot installed: %s\r\n\r\n", session.Text(txt::FolderNotCreated),
+                                folder, reason, target));
   return false;
 }
 

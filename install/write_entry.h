@@ -49,7 +49,7 @@ struct WriteOutcome {
 // Receives the item's data piece by piece.
 class EntryFileWriter {
 public:
-  EntryFileWriter(ReplacementContext& context, EntryWrite entry);
+  EntryFileWriter(Session& session, EntryWrite entry);
   ~EntryFileWriter();  // aborts when neither committed nor aborted
   EntryFileWriter(const EntryFileWriter&) = delete;
   EntryFileWriter& operator=(const EntryFileWriter&) = delete;
@@ -64,7 +64,7 @@ private:
   bool Verify();
   void DropTemp();
 
-  ReplacementContext& context_;
+  Session& session_;
   EntryWrite entry_;
   vk::Streng temp_;
   vk::FileHandle file_;
@@ -80,11 +80,11 @@ private:
 // otherwise its error code (then nothing is written and dataError carries the code).
 using EntrySink = std::function<void(const uint8_t* data, size_t size)>;
 using EntryData = std::function<int(const EntrySink& sink)>;
-WriteOutcome WriteEntryFile(ReplacementContext& context, const EntryWrite& entry, const EntryData& data);
+WriteOutcome WriteEntryFile(Session& session, const EntryWrite& entry, const EntryData& data);
 
 // Creates the target's folder with its parents. On failure FailureSummary gets the
 // "Not installed" text (language text 25, the folder, the reason, the target).
-bool CreateTargetFolder(ReplacementContext& context, const vk::Streng& folder, const vk::Streng& target);
+bool CreateTargetFolder(Session& session, const vk::Streng& folder, const vk::Streng& target);
 
 // The existing file's modification date (UTC) in six fields, when readable.
 std::optional<FileDate> ReadFileDate(const vk::Streng& path);

@@ -1,4 +1,5 @@
 #include "ui/wizard_pages.h"
+#include "core/text_ids.h"
 
 #include <windows.h>
 
@@ -28,8 +29,16 @@ bool Page(int prompt, const vk::Streng& value, int title) {
 
 }  // namespace
 
-bool WindowedInteraction::Ask(const vk::Streng& message, const vk::Streng& caption, setup::Icon icon, bool) {
-  return MessageBoxW(nullptr, vk::W(message), vk::W(caption), MB_YESNO | IconStyle(icon) | MB_SETFOREGROUND) == IDYES;
+bool WindowedInteraction::Ask(const vk::Streng& message, const vk::Streng& caption, setup::Icon icon, bool,
+                              setup::Buttons buttons) {
+  UINT style = MB_YESNO;
+  int yes = IDYES;
+  switch (buttons) {
+    case setup::Buttons::YesNo: break;
+    case setup::Buttons::OkCancel: style = MB_OKCANCEL, yes = IDOK; break;
+    case setup::Buttons::RetryCancel: style = MB_RETRYCANCEL, yes = IDRETRY; break;
+  }
+  return MessageBoxW(nullptr, vk::W(message), vk::W(caption), style | IconStyle(icon) | MB_SETFOREGROUND) == yes;
 }
 
 void WindowedInteraction::Notify(const vk::Streng& message, const vk::Streng& caption, setup::Icon icon) {
@@ -38,9 +47,12 @@ void WindowedInteraction::Notify(const vk::Streng& message, const vk::Streng& ca
 
 bool WindowedInteraction::ShowPage(setup::Page page, vk::Streng& value) {
   switch (page) {
-    case setup::Page::MustUninstall: return Page(9, {}, 21);
-    case setup::Page::InstallFolder: return Page(11, value, 24);
-    case setup::Page::StartMenuFolder: return Page(88, value, 89);
+    case setup::Page::MustUninstall: return Page(setup::txt::MustUninstall, {}, setup::txt::ErrorCaption);
+    case setup::Page::InstallFolder: return Page(setup::txt::InstallFolderPrompt, value, setup::txt::InstallFolderTitle);
+    case setup::Page::StartMenuFolder: return Page(setup::txt::StartMenuPrompt, value, setup::txt::StartMenuTitle);
+    case setup::Page::SupportOffer:
+      return MessageBoxW(nullptr, vk::W(setup::text(setup::txt::SupportOffer)), vk::W(setup::text(setup::txt::SupportOfferTitle)),
+                         MB_YESNO | MB_ICONQUESTION | MB_SETFOREGROUND) == IDYES;
   }
   return true;
 }

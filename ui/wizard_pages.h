@@ -8,9 +8,14 @@ namespace ui {
 
 class WindowedInteraction final : public setup::Interaction {
 public:
-  bool Ask(const vk::Streng& message, const vk::Streng& caption, setup::Icon icon, bool defaultYes) override;
+  bool Ask(const vk::Streng& message, const vk::Streng& caption, setup::Icon icon, bool defaultYes,
+           setup::Buttons buttons) override;
   void Notify(const vk::Streng& message, const vk::Streng& caption, setup::Icon icon) override;
   bool ShowPage(setup::Page page, vk::Streng& value) override;
+  bool ShowFinishPage() override { return false; }
+  void OpenProgress(bool) override {}
+  void CloseProgress() override {}
+  void BringProgressToFront() override {}
 };
 
 }  // namespace ui

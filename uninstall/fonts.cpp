@@ -8,21 +8,24 @@
 #include "lib/win32/registry.h"
 #include "core/fonts.h"
 #include "core/product_flags.h"
+#include "core/text_ids.h"
 #include "engine/system_folders.h"
 
 namespace uninstall {
 
-int RemoveFonts(const vk::String& productFonts, StepContext& run) {
+int RemoveFonts(const vk::String& productFonts, setup::Session& run) {
   const std::vector<ProductFont> fonts = ParseProductFonts(productFonts);
   if (fonts.empty()) return 0;
-  const bool ask = run.ProductFlag(setup::flag::UninstallAsksForFonts) && !run.Quiet();
+  const bool ask = run.ProductFlag(setup::flag::UninstallAsksForFonts);
   const vk::Streng fontsFolder = setup::FolderPath(setup::SystemFolder::Fonts);
   vk::RegistryKey fontsKey;
   fontsKey.Open(HKEY_LOCAL_MACHINE, kFontsKey, KEY_SET_VALUE);
 
   int removed = 0;
   for (const ProductFont& font : fonts) {
-    if (ask && !run.AskYesNo(vk::Format(std::u16string_view(run.Text(56)), font.valueName), run.Text(57))) continue;
+    const vk::Streng question = vk::Format(std::u16string_view(run.Text(setup::txt::RemoveFontQuestion)), font.valueName);
+    if (ask && !run.User().Ask(question, run.Text(setup::txt::RemoveFontCaption), setup::Icon::Question, true))
+      continue;
     bool any = false;
     if (fontsKey && !font.valueName.empty())
       any |= fontsKey.DeleteValue(font.valueName);

@@ -1,7 +1,7 @@
 #pragma once
 // Removes the fonts the installation registered.
 #include "lib/strings.h"
-#include "uninstall/step_context.h"
+#include "engine/session.h"
 
 namespace uninstall {
 
@@ -13,6 +13,6 @@ inline constexpr char16_t kFontsKey[] = u"Software\\Microsoft\\Windows NT\\Curre
 // (only the file name counts: the file is never taken from another folder; a file still held
 // goes at the next restart). Returns how many fonts were removed; the caller broadcasts
 // WM_FONTCHANGE when it is not 0 and clears the ProductFonts value.
-int RemoveFonts(const vk::String& productFonts, StepContext& run);
+int RemoveFonts(const vk::String& productFonts, setup::Session& run);
 
 }  // namespace uninstall

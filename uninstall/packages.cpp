@@ -17,7 +17,7 @@ using InstallProduct = UINT WINAPI(const wchar_t* package, const wchar_t* comman
 
 }  // namespace
 
-void UninstallPackages(std::vector<vk::String>& packages, StepContext& run) {
+void UninstallPackages(std::vector<vk::String>& packages, setup::Session& run) {
   if (packages.empty()) return;
   // msi.dll from the system folder and nowhere else: a copy beside the uninstaller must not load.
   const vk::Library msi = vk::LoadSystemLibrary(L"msi.dll");

@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "lib/strings.h"
-#include "uninstall/step_context.h"
+#include "engine/session.h"
 
 namespace uninstall {
 
@@ -12,6 +12,6 @@ namespace uninstall {
 // A line that succeeds leaves `packages`; a nonzero result adds
 // "Failed to uninstall %s, code %d: %s\r\n" (the package's file name, the code and its system
 // text) to the failure summary and the line stays, as does a line that does not parse.
-void UninstallPackages(std::vector<vk::String>& packages, StepContext& run);
+void UninstallPackages(std::vector<vk::String>& packages, setup::Session& run);
 
 }  // namespace uninstall

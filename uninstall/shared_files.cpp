@@ -12,6 +12,7 @@
 #include "lib/win32/system_library.h"
 #include "core/product_flags.h"
 #include "core/shared_files.h"
+#include "core/text_ids.h"
 #include "engine/launch_process.h"
 
 namespace uninstall {
@@ -79,7 +80,7 @@ void UnregisterTypeLibrary(const vk::Streng& path) {
 
 }  // namespace
 
-void RemoveSharedFiles(const vk::String& sharedFiles, StepContext& run) {
+void RemoveSharedFiles(const vk::String& sharedFiles, setup::Session& run) {
   const std::vector<SharedFile> files = ParseSharedFiles(sharedFiles);
   if (files.empty()) return;
   vk::RegistryKey counters;
@@ -87,7 +88,7 @@ void RemoveSharedFiles(const vk::String& sharedFiles, StepContext& run) {
     run.AddFailure(u"REGISTRY ERROR:  Unable to adjust shared file reference counts.\r\n\r\n");
     return;
   }
-  const bool ask = run.ProductFlag(setup::flag::UninstallAsksForSharedFiles) && !run.Quiet();
+  const bool ask = run.ProductFlag(setup::flag::UninstallAsksForSharedFiles);
   for (const SharedFile& file : files) {
     const vk::Streng path = vk::DecodeNarrowPath(file.narrowPath);
     DWORD count = 0;
@@ -95,9 +96,11 @@ void RemoveSharedFiles(const vk::String& sharedFiles, StepContext& run) {
     if (StillCounted(counters, path, count) || file.neverRemove) continue;
     if (file.selfRegistering && !RunRegsvr32(path)) CallDllUnregisterServer(path);
     if (file.typeLibrary) UnregisterTypeLibrary(path);
-    if (file.selfRegistering || file.typeLibrary) run.BringProgressToFront();
+    if (file.selfRegistering || file.typeLibrary) run.User().BringProgressToFront();
     if (!IsFullPath(path) || !vk::IsFile(path)) continue;
-    if (ask && !run.AskYesNo(vk::Format(std::u16string_view(run.Text(59)), path), run.Text(35))) continue;
+    const vk::Streng question = vk::Format(std::u16string_view(run.Text(setup::txt::RemoveSharedFileQuestion)), path);
+    if (ask && !run.User().Ask(question, run.Text(setup::txt::SharedFileCaption), setup::Icon::Question, true))
+      continue;
     vk::DeleteFileEx(path, vk::FallBackToReboot);
   }
 }

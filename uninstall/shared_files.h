@@ -1,7 +1,7 @@
 #pragma once
 // Lowers the reference counts of the product's shared files and removes those nobody uses.
 #include "lib/strings.h"
-#include "uninstall/step_context.h"
+#include "engine/session.h"
 
 namespace uninstall {
 
@@ -15,6 +15,6 @@ inline constexpr char16_t kSharedDllsKey[] = u"Software\\Microsoft\\Windows\\Cur
 // (text 59 with the path, caption text 35) and the file is deleted (at the next restart when it
 // is held). When the counter key cannot be opened, a failure is reported and nothing is touched.
 // The caller deletes the SharedFiles value.
-void RemoveSharedFiles(const vk::String& sharedFiles, StepContext& run);
+void RemoveSharedFiles(const vk::String& sharedFiles, setup::Session& run);
 
 }  // namespace uninstall

@@ -15,6 +15,7 @@
 #include "core/engine_messages.h"
 #include "core/pending_operations.h"
 #include "core/product_flags.h"
+#include "core/text_ids.h"
 #include "core/uninstall_data.h"
 #include "core/uninstall_plan.h"
 #include "core/uninstall_values.h"
@@ -22,7 +23,6 @@
 #include "engine/close_programs.h"
 #include "engine/conditional_deletions.h"
 #include "engine/engine_macros.h"
-#include "engine/engine_services.h"
 #include "engine/errors.h"
 #include "engine/exit.h"
 #include "engine/install_context.h"
@@ -31,6 +31,7 @@
 #include "engine/product_key.h"
 #include "engine/progress.h"
 #include "engine/reboot.h"
+#include "engine/session.h"
 #include "engine/texts.h"
 #include "engine/uninstall_data_file.h"
 #include "uninstall/associations.h"
@@ -39,7 +40,6 @@
 #include "uninstall/packages.h"
 #include "uninstall/product_registry.h"
 #include "uninstall/shared_files.h"
-#include "uninstall/step_context.h"
 #include "uninstall/unpin.h"
 #include "uninstall/whole_folder.h"
 
@@ -55,22 +55,8 @@ using setup::text;
 constexpr size_t kMaxParentLevels = 50;
 constexpr size_t kMaxStartMenuLevels = 20;
 
-enum ProductBit : int {
-  kAskFonts = 4,
-  kQuiet = 9,
-  kDeleteWholeFolder = 10,
-  kPath = 12,
-  kUninstallBatch1Option = 26,
-  kUninstallBatch2Option = 27,
-  kNoBackground = 29,
-  kRestartAtEnd = 45,
-  kHideItemNames = 49,
-  kProgressWindow = 51,
-  kKeepInstallLog = 54,
-};
-
 // One run's state.
-struct Run final : StepContext {
+struct Run final : setup::Session {
   vk::Streng givenName;
   vk::RegistryKey productKey;
   REGSAM view = KEY_WOW64_64KEY;  // the registry view the entry was found in
@@ -86,29 +72,30 @@ struct Run final : StepContext {
   bool redirectionOff = false;
   void* redirectionState = nullptr;
 
-  bool Quiet() const override { return quiet; }
-  bool ProductFlag(int bit) const override { return settings.flag(bit); }
   vk::Streng Text(int id) const override { return text(id); }
-  bool AskYesNo(const vk::Streng& message, const vk::Streng& caption) override {
-    return setup::AskYesNo(message, caption);
-  }
+  bool ProductFlag(int bit) const override { return settings.flag(bit); }
+  void SetProductFlag(int bit) override { settings.ProductFlags |= uint64_t(1) << bit; }
+  bool AutomaticMode() const override { return setup::Context().automaticMode; }
+  bool SilentMode() const override { return setup::Context().silentMode; }
+  // The uninstaller keeps no log file: its notes go to the debugger's output.
+  void Log(const vk::Streng& line) override { OutputDebugStringW(vk::W(line)); }
+  void LogSuccess(const vk::Streng&) override {}
   void AddFailure(const vk::Streng& line) override { failureSummary += line; }
-  void BringProgressToFront() override {}
+  vk::Streng ExpandMacros(const vk::Streng& t) override { return setup::ExpandMacros(t); }
+  // A quiet uninstallation asks nothing: every question takes its default answer unseen.
+  setup::Interaction& User() override { return quiet ? unseen : setup::User(); }
+
+  setup::SilentInteraction unseen;
 };
 
 UninstallOutcome g_outcome;
-
-void ShowMessage(const vk::Streng& message, const vk::Streng& caption, UINT icon) {
-  if (!setup::WindowsAllowed()) return;
-  MessageBoxW(nullptr, vk::W(message), vk::W(caption), MB_OK | icon | MB_SETFOREGROUND);
-}
 
 // The status line: a language text, and the moment it was shown.
 void SetStatus(int id) { setup::SetStatusLine(text(id)); }
 void WaitStatus() { setup::WaitStatus(700); }
 
 void ShowCurrentItem(const Run& run, const vk::Streng& path) {
-  if (!run.settings.flag(kHideItemNames)) setup::SetStatusLine(path);
+  if (!run.settings.flag(setup::flag::HidePaths)) setup::SetStatusLine(path);
 }
 
 // A recorded path is deleted only when no folder on its way below the product's folders is a
@@ -187,7 +174,7 @@ bool ReadSettings(Run& run) {
   }
   // Automatic mode (the QuietUninstallString's /a) asks nothing either: a scripted removal must
   // not wait for a click. Questions take their default answers.
-  run.quiet = s.flag(kQuiet) || setup::Context().automaticMode;
+  run.quiet = s.flag(setup::flag::QuietUninstall) || setup::Context().automaticMode;
 #ifndef _WIN64
   if (s.Bitness == 1) {
     if (!Wow64DisableWow64FsRedirection(&run.redirectionState))
@@ -238,23 +225,19 @@ void ClosePrograms(int phase) {
 }
 
 // 6. false: the user took the support offer, and nothing is removed.
-bool Confirm(const Run& run) {
-  if (run.quiet) return true;
-  if (!setup::AskYesNo(text(53), text(55))) setup::exitInstaller(1);
-  const vk::Streng offer = vk::Trim(vk::AnsiToStreng(run.settings.SupportOffer));
-  if (!IsSupportLink(offer) || !setup::WindowsAllowed()) return true;
-  // The support-offer page of the window layer takes this box's place.
-  if (MessageBoxW(nullptr, vk::W(text(109)), vk::W(text(110)), MB_YESNO | MB_ICONQUESTION | MB_SETFOREGROUND) !=
-      IDYES)
-    return true;
+bool Confirm(Run& run) {
+  if (!run.User().Ask(text(setup::txt::ConfirmUninstall), text(setup::txt::UninstallerTitle), setup::Icon::Question, true)) setup::exitInstaller(1);
+  vk::Streng offer = vk::Trim(vk::AnsiToStreng(run.settings.SupportOffer));
+  if (!IsSupportLink(offer) || !run.User().ShowPage(setup::Page::SupportOffer, offer)) return true;
   ShellExecuteW(nullptr, L"open", vk::W(offer), nullptr, nullptr, SW_SHOWNORMAL);
   return false;
 }
 
-// 8. The progress page comes with the window layer.
+// 8. Also in a quiet run, which only asks nothing.
 void OpenProgressWindow(const Run& run) {
-  if (!run.settings.flag(kProgressWindow) || setup::Context().silentMode) return;
-  SetStatus(71);
+  if (!run.settings.flag(setup::flag::ProgressWindow) || setup::Context().silentMode) return;
+  setup::User().OpenProgress(true);
+  SetStatus(setup::txt::StatusUninstalling);
 }
 
 // 10 and 29. Never titled; the value goes once its turn is over.
@@ -266,7 +249,7 @@ void RunUninstallBatch(Run& run, const vk::String& batch, int optionBit, const c
 
 // 11.
 void RestoreFileAssociations(const Run& run) {
-  SetStatus(70);
+  SetStatus(setup::txt::StatusAssociations);
   SetProgress(1);
   RestoreAssociations(run.data.associations, run.settings.DisplayName);
   SHChangeNotify(SHCNE_ASSOCCHANGED, SHCNF_IDLIST, nullptr, nullptr);
@@ -275,7 +258,7 @@ void RestoreFileAssociations(const Run& run) {
 
 // 12.
 void RemoveProductFonts(Run& run) {
-  SetStatus(67);
+  SetStatus(setup::txt::StatusFonts);
   SetProgress(3);
   if (RemoveFonts(run.settings.ProductFonts, run) > 0)
     SendMessageTimeoutW(HWND_BROADCAST, WM_FONTCHANGE, 0, 0, SMTO_ABORTIFHUNG, 1000, nullptr);
@@ -285,10 +268,10 @@ void RemoveProductFonts(Run& run) {
 
 // 13 and 14.
 void RemoveLogAndSharedFiles(Run& run) {
-  SetStatus(68);
+  SetStatus(setup::txt::StatusLogAndSharedFiles);
   SetProgress(5);
   const vk::Streng log = vk::JoinPath(run.dataFolder, u"Install.log");
-  if (!run.settings.flag(kKeepInstallLog) && ReachedWithoutLinks(run, log, false)) vk::DeleteFileEx(log);
+  if (!run.settings.flag(setup::flag::UninstallKeepsLog) && ReachedWithoutLinks(run, log, false)) vk::DeleteFileEx(log);
   RemoveSharedFiles(run.settings.SharedFiles, run);
   run.productKey.DeleteValue(setup::entry_value::SharedFiles);
 }
@@ -302,7 +285,7 @@ void Unpin(const Run& run) {
 // 16.
 void RemoveInstallerPackages(Run& run) {
   if (run.data.packages.empty()) return;
-  SetStatus(108);
+  SetStatus(setup::txt::StatusPackages);
   UninstallPackages(run.data.packages, run);
   WaitStatus();
 }
@@ -335,7 +318,7 @@ void RemoveItems(Run& run, const std::vector<vk::String>& entries) {
         if (vk::DeleteFileEx(path)) {
           run.deletedFiles.insert(LowerPath(path));
         } else {
-          run.failureSummary += vk::Format(u"%s %s\r\n", text(58), path);
+          run.failureSummary += vk::Format(u"%s %s\r\n", text(setup::txt::DeletionFailurePrefix), path);
           AddUninstallEntry(run.data, path, kEntryFile);
         }
       }
@@ -344,27 +327,11 @@ void RemoveItems(Run& run, const std::vector<vk::String>& entries) {
 }
 
 // 19.
-class UninstallDeletions final : public DeletionRun {
-public:
-  explicit UninstallDeletions(const Run& run) : run_(run) {}
-  vk::Streng ExpandMacros(const vk::Streng& t) override { return setup::ExpandMacros(t); }
-  // The uninstaller keeps no log file: its notes go to the debugger's output.
-  void Log(const vk::Streng& text) override { OutputDebugStringW(vk::W(text)); }
-  void LogSuccess(const vk::Streng&) override {}
-  void AddFailure(const vk::Streng&) override {}
-  void SetRestartNeeded() override {}
-  [[noreturn]] void CorruptData(int code) override { setup::corruptInstaller(code, false); }
-  bool MayDelete(const vk::Streng& file) override { return ReachedWithoutLinks(run_, file, false); }
-
-private:
-  const Run& run_;
-};
-
 void CleanUpPendingAndConditional(Run& run) {
   SetProgress(92);
   CleanPendingOperations(run.deletedFiles);
-  UninstallDeletions deletions(run);
-  RunConditionalDeletions(run.data.conditionalDeletions, false, run.settings.InstallLocation, deletions);
+  RunConditionalDeletions(run.data.conditionalDeletions, false, run.settings.InstallLocation, run,
+                          [&run](const vk::Streng& file) { return ReachedWithoutLinks(run, file, false); });
   SetProgress(93);
 }
 
@@ -412,7 +379,7 @@ void RemoveStartMenuFolder(const Run& run) {
 
 // 23 and 24.
 void RemoveRegistry(Run& run) {
-  SetStatus(69);
+  SetStatus(setup::txt::StatusRegistry);
   SetProgress(95);
   const bool view64 = run.settings.Bitness == 1;
   if (!run.settings.ProductRegistry.empty()) {
@@ -433,7 +400,7 @@ void RemoveFirewallAndDrivers(const Run& run) {
 
 // 27 and 28.
 void RemoveWholeAndSharedFolders(const Run& run) {
-  if (run.settings.flag(kDeleteWholeFolder)) DeleteInstallationTree(run.settings.InstallLocation);
+  if (run.settings.flag(setup::flag::UninstallRemovesFolder)) DeleteInstallationTree(run.settings.InstallLocation);
   SetProgress(98);
   if (!vk::Trim(run.settings.SharedPath).empty()) vk::RemoveFolderIfEmpty(run.settings.SharedPath);
 }
@@ -443,7 +410,7 @@ void Commit(Run& run) {
   if (!run.failureSummary.empty()) return;
   vk::DeleteFileEx(vk::JoinPath(run.dataFolder, kUninstallDataFileName));
   // The PATH change comes with the system integration (bit 12).
-  RunUninstallBatch(run, run.settings.UninstallBatch2, kUninstallBatch2Option, setup::entry_value::UninstallBatch2);
+  RunUninstallBatch(run, run.settings.UninstallBatch2, setup::flag::UninstallBatch2Option, setup::entry_value::UninstallBatch2);
   run.productKey.Close();
   // With any subkeys a vendor may have added, in the view the entry was found in.
   vk::RegistryKey root;
@@ -460,26 +427,26 @@ void Finish(Run& run) {
 #ifndef _WIN64
   if (run.redirectionOff) Wow64RevertWow64FsRedirection(run.redirectionState);
 #endif
-  if (run.settings.flag(kProgressWindow)) WaitStatus();
+  if (run.settings.flag(setup::flag::ProgressWindow)) WaitStatus();
+  setup::User().CloseProgress();
 }
 
 // 31.
 bool End(Run& run) {
   if (!run.failureSummary.empty()) {
-    if (!run.quiet) {
-      const vk::Streng format = text(10);
-      ShowMessage(format.empty() ? run.failureSummary : vk::Format(format, run.failureSummary), text(20),
-                  MB_ICONEXCLAMATION);
-    }
+    const vk::Streng format = text(setup::txt::UninstallFailureReport);
+    run.User().Notify(format.empty() ? run.failureSummary : vk::Format(format, run.failureSummary), text(setup::txt::QuestionCaption),
+                      setup::Icon::Warning);
     return false;
   }
-  if (!run.quiet && run.settings.flag2(setup::flag2::UninstallCompletionMessage)) ShowMessage(text(34), text(15), MB_ICONINFORMATION);
+  if (run.settings.flag2(setup::flag2::UninstallCompletionMessage))
+    run.User().Notify(text(setup::txt::UninstallComplete), text(setup::txt::UninstallCompleteCaption), setup::Icon::Information);
   const vk::Streng& program = setup::Context().runAfterProgram;
-  const UninstallEnding ending = EndOfUninstall(run.settings.flag(kRestartAtEnd), run.settings.flag(kQuiet),
+  const UninstallEnding ending = EndOfUninstall(run.settings.flag(setup::flag::UninstallRestarts), run.settings.flag(setup::flag::QuietUninstall),
                                                 setup::Context().automaticMode, !program.empty());
   if (ending.runProgram) setup::LaunchProcess(program, setup::LaunchOption::ProgramFolder);
   if (ending.restart == UninstallRestart::Now ||
-      (ending.restart == UninstallRestart::Ask && setup::AskYesNo(text(74), text(20))))
+      (ending.restart == UninstallRestart::Ask && run.User().Ask(text(setup::txt::RestartQuestion), text(setup::txt::QuestionCaption), setup::Icon::Question, true)))
     setup::RequestSystemRestart();
   return true;
 }
@@ -491,13 +458,13 @@ bool RunUninstall(const vk::Streng& productName) {
   run.givenName = productName;
   if (!FindProduct(run) || !ReadSettings(run)) return false;
   g_outcome = {run.settings.NotifyURL, run.settings.InstallLocation, run.settings.UninstallSubdir};
-  if (!run.settings.flag(kNoBackground) && !setup::Context().silentMode) CreateBackgroundWindow(run);
+  if (!run.settings.flag(setup::flag::NoBackgroundWindow) && !setup::Context().silentMode) CreateBackgroundWindow(run);
   if (!LoadUninstallData(run)) return false;
   ClosePrograms(setup::kClosePhaseUninstall);
   if (!Confirm(run)) return false;
   ClosePrograms(setup::kClosePhaseUninstallLate);
   OpenProgressWindow(run);
-  RunUninstallBatch(run, run.settings.UninstallBatch1, kUninstallBatch1Option, setup::entry_value::UninstallBatch1);
+  RunUninstallBatch(run, run.settings.UninstallBatch1, setup::flag::UninstallBatch1Option, setup::entry_value::UninstallBatch1);
   RestoreFileAssociations(run);
   RemoveProductFonts(run);
   RemoveLogAndSharedFiles(run);

@@ -25,14 +25,15 @@ struct ExpectedPhase {
   bool runs;
 };
 constexpr ExpectedPhase kPlainInstallation[] = {
-    {"ChooseLanguage", true},          {"CheckBitness", false},
+    {"ChooseLanguage", false},         {"ApplyLanguageTexts", true},
+    {"CheckBitness", false},
     {"CheckMinimumVersion", false},    {"CheckExcludedSystems", true},
     {"CheckMasterProduct", false},     {"CheckSingleInstance", false},
     {"LookUpPreviousInstallation", false}, {"PlayGreetingSound", false},
-    {"ShowGreetingPage", true},        {"AskPassword", true},
-    {"ShowLicensePages", true},        {"ShowReadmePages", true},
+    {"ShowGreetingPage", false},       {"AskPassword", false},
+    {"ShowLicensePages", false},       {"ShowReadmePages", false},
     {"CloseRunningPrograms", true},    {"ChooseInstallFolder", true},
-    {"OpenProgressWindow", true},      {"NotifyInstallStart", true},
+    {"OpenProgressWindow", false},     {"NotifyInstallStart", true},
     {"CreateWorkFile", true},          {"StartRunningLog", true},
     {"StartRestorePoint", true},       {"StartInstallLog", true},
     {"GrantFolderRights", true},       {"PrepareFolders", true},
@@ -168,7 +169,8 @@ TEST_F(Trace, ARunThatEndsEarlyEndsItsTraceInThePhaseThatEndedIt) {
     const fs::path exe = Build(c.name, c.project);
     const fs::path trace = dir_ / (std::string(c.name) + "-trace.txt");
     EXPECT_EQ(1, Run(exe, "/silent /d:\"C:\\e2e-trace\"", trace));
-    std::vector<std::string> expected = {"phase ChooseLanguage: start", "phase ChooseLanguage: done"};
+    std::vector<std::string> expected = {"phase ChooseLanguage: skipped", "phase ApplyLanguageTexts: start",
+                                         "phase ApplyLanguageTexts: done"};
     expected.insert(expected.end(), c.tail.begin(), c.tail.end());
     EXPECT_EQ(Joined(Lines(e2e::ReadFile(trace))), Joined(expected));
     EXPECT_FALSE(fs::exists(target_));

@@ -23,6 +23,29 @@ struct Row {
 };
 
 const Row kRows[] = {
+    {"language page: one language", when::LanguagePageShown, {}, false},
+    {"language page: two languages", when::LanguagePageShown, {.languageCount = 2}, true},
+    {"language page: automatic mode", when::LanguagePageShown, {.automaticMode = true, .languageCount = 2}, false},
+
+    {"greeting: by default", when::GreetingPageShown, {}, true},
+    {"greeting: switched off", when::GreetingPageShown, {.productFlags = Bit(flag::NoGreetingPage)}, false},
+    {"greeting: automatic mode", when::GreetingPageShown, {.automaticMode = true}, false},
+    {"greeting: automatic mode with its option", when::GreetingPageShown,
+     {.productFlags = Bit(flag::GreetingInAutomaticMode) | Bit(flag::NoGreetingPage), .automaticMode = true}, true},
+
+    {"password: none", when::PasswordGiven, {}, false},
+    {"password: given", when::PasswordGiven, {.passwordGiven = true}, true},
+
+    {"licence pages: interactive", when::Interactive, {}, true},
+    {"licence pages: automatic mode", when::Interactive, {.automaticMode = true}, false},
+
+    {"progress window: asked for", when::ProgressWindowOpens, {.productFlags = Bit(flag::ProgressWindow)}, true},
+    {"progress window: silent", when::ProgressWindowOpens,
+     {.productFlags = Bit(flag::ProgressWindow), .automaticMode = true, .silentMode = true}, false},
+    {"progress window: automatic mode with windows", when::ProgressWindowOpens,
+     {.productFlags = Bit(flag::ProgressWindow), .automaticMode = true}, true},
+    {"progress window: not asked for", when::ProgressWindowOpens, {.productFlags = ~Bit(flag::ProgressWindow)}, false},
+
     {"bitness: any", when::ProductNamesBitness, {}, false},
     {"bitness: 64-bit product", when::ProductNamesBitness, {.bitness = 1}, true},
     {"bitness: 32-bit product", when::ProductNamesBitness, {.bitness = 2}, true},

@@ -12,7 +12,7 @@
 #include "lib/strings.h"
 #include "lib/win32/handle.h"
 #include "lib/win32/registry.h"
-#include "uninstall/step_context.h"
+#include "tests/win/recording_session.h"
 #include "tests/win/win_test_support.h"
 
 namespace wintest {
@@ -20,33 +20,7 @@ namespace wintest {
 using vk::Streng;
 
 // Answers questions from a queue (Yes once it is empty) and keeps every question and failure.
-class RecordingRun final : public uninstall::StepContext {
-public:
-  bool quiet = false;
-  uint64_t flags = 0;
-  std::map<int, Streng> texts;
-  std::vector<bool> answers;
-  std::vector<Streng> questions;  // text and caption, "|" between them
-  std::vector<Streng> failures;
-  int broughtToFront = 0;
-
-  bool Quiet() const override { return quiet; }
-  bool ProductFlag(int bit) const override { return bit >= 0 && bit < 64 && (flags >> bit) & 1; }
-  Streng Text(int id) const override {
-    const auto it = texts.find(id);
-    return it == texts.end() ? Streng() : it->second;
-  }
-  bool AskYesNo(const Streng& text, const Streng& caption) override {
-    questions.push_back(text + u"|" + caption);
-    if (answers.empty()) return true;
-    const bool answer = answers.front();
-    answers.erase(answers.begin());
-    return answer;
-  }
-  void AddFailure(const Streng& line) override { failures.push_back(line); }
-  void BringProgressToFront() override { ++broughtToFront; }
-};
-
+using RecordingRun = RecordingSession;
 // The readers call the system directly: they check what the code under test, which goes through
 // the registry wrapper, left behind. Fixtures are set up through the wrapper.
 inline bool KeyExists(HKEY root, const Streng& path) {

@@ -10,6 +10,8 @@
 
 #include "lib/win32/handle.h"
 #include "engine/install_context.h"
+#include "engine/interaction.h"
+#include "ui/wizard_pages.h"
 
 namespace {
 
@@ -208,6 +210,10 @@ private:
 };
 
 TEST(CloseRunningPrograms, AskingRecords) {
+  // The questions are real boxes, answered by another thread as a user would.
+  ui::WindowedInteraction windowed;
+  setup::UseInteraction(&windowed);
+  const vk::ScopeExit restore([] { setup::UseInteraction(nullptr); });
   const Streng cls = Unique(u"BrimsteadCloseD");
   const std::vector<CloseWindow> records = {
       {cls, "", "Editor", 2, 1}, {cls, "", "Editor", 0, 2}, {cls, "", "Editor", 3, 1}};

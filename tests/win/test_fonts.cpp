@@ -53,7 +53,7 @@ TEST_F(Fonts, QuietRemovesEveryFontWithoutAsking) {
   run_.quiet = true;
   run_.flags = 1u << 4;
   EXPECT_EQ(uninstall::RemoveFonts(List(), run_), 2);
-  EXPECT_TRUE(run_.questions.empty());
+  EXPECT_TRUE(run_.user.questions.empty());
   EXPECT_FALSE(ValueExists(HKEY_LOCAL_MACHINE, kFontsKey, kFaceA));
   EXPECT_FALSE(ValueExists(HKEY_LOCAL_MACHINE, kFontsKey, kFaceB));
   EXPECT_FALSE(Exists(fileA_)) << "read-only font file";
@@ -62,9 +62,9 @@ TEST_F(Fonts, QuietRemovesEveryFontWithoutAsking) {
 
 TEST_F(Fonts, NoKeepsThatFont) {
   run_.flags = 1u << 4;
-  run_.answers = {false, true};
+  run_.user.answers = {false, true};
   EXPECT_EQ(uninstall::RemoveFonts(List(), run_), 1);
-  EXPECT_EQ(run_.questions, (std::vector<Streng>{u"Remove the font " + kFaceA + u"?|Fonts",
+  EXPECT_EQ(run_.user.questions, (std::vector<Streng>{u"Remove the font " + kFaceA + u"?|Fonts",
                                                  u"Remove the font " + kFaceB + u"?|Fonts"}));
   EXPECT_TRUE(ValueExists(HKEY_LOCAL_MACHINE, kFontsKey, kFaceA));
   EXPECT_TRUE(Exists(fileA_));
@@ -74,7 +74,7 @@ TEST_F(Fonts, NoKeepsThatFont) {
 
 TEST_F(Fonts, WithoutTheOptionNothingIsAsked) {
   EXPECT_EQ(uninstall::RemoveFonts(List(), run_), 2);
-  EXPECT_TRUE(run_.questions.empty());
+  EXPECT_TRUE(run_.user.questions.empty());
 }
 
 TEST_F(Fonts, OnlyTheFontsFolderIsTouched) {

@@ -7,8 +7,11 @@
 #include "lib/format.h"
 #include "lib/win32/handle.h"
 #include "lib/win32/system_error.h"
+#include "engine/install_context.h"
 #include "engine/install_log.h"
+#include "engine/interaction.h"
 #include "engine/os_facts.h"
+#include "win/recording_session.h"
 #include "win/win_test_support.h"
 
 namespace {
@@ -38,10 +41,22 @@ size_t Count(const std::string& text, const std::string& part) {
   return n;
 }
 
-struct Box {
-  std::string text, caption;
-  unsigned type;
-};
+// Language texts for the log: the ones it reads by their words, every other one "text N".
+void LoadTexts() {
+  std::vector<Streng> texts;
+  for (int n = 0; n < 120; ++n) {
+    switch (n) {
+      case 31: texts.push_back(u"Failed:"); break;
+      case 40: texts.push_back(u"Problems occurred. View %s?"); break;
+      case 41: texts.push_back(u"Installation problems"); break;
+      case 42: texts.push_back(u"Setup has finished."); break;
+      case 43: texts.push_back(u"Installation successful."); break;
+      default: texts.push_back(vk::Format(u"text %d", n));
+    }
+  }
+  setup::InstallContext& c = setup::Context();
+  c.settingsLoaded = c.settings.Languages.assign({u"English"}, std::move(texts), 120);
+}
 
 // An installation folder with its uninstall subfolder, and the log's context pointing there.
 class InstallLogTest : public ::testing::Test {
@@ -59,30 +74,20 @@ protected:
     c.installFolder = dir_;
     c.uninstallSubdir = u"uninstall";
     c.productVersion = u"2.1";
-    c.windowsAllowed = true;
-    c.text = [](int n) -> Streng {
-      switch (n) {
-        case 31: return u"Failed:";
-        case 40: return u"Problems occurred. View %s?";
-        case 41: return u"Installation problems";
-        case 42: return u"Setup has finished.";
-        case 43: return u"Installation successful.";
-        default: return vk::Format(u"text %d", n);
-      }
-    };
-    c.messageBox = [this](const Streng& text, const Streng& caption, unsigned type) {
-      boxes_.push_back({U8(text), U8(caption), type});
-      return answer_;
-    };
+    LoadTexts();
+    ASSERT_TRUE(Context().settingsLoaded);
+    UseInteraction(&user_);
+    user_.answerOnceEmpty = false;
     c.grantFullAccess = [this](const Streng& path) {
       granted_.push_back(path);
       return 0u;
     };
-    c.finishDialog = [this] { ++finishDialogs_; };
   }
   void TearDown() override {
     RunningLog().CloseAndDelete();
     LogContext() = InstallLogContext();
+    UseInteraction(nullptr);
+    Context().settingsLoaded = false;
   }
 
   Streng LogPath() const { return dir_ + u"\\uninstall\\Install.log"; }
@@ -101,10 +106,10 @@ protected:
   const Streng dir_ = folder_.path();
   uint64_t flags_ = kUninstaller | kAlways;
   Streng summary_;
-  std::vector<Box> boxes_;
+  wintest::RecordingInteraction user_;
+  std::vector<wintest::RecordingInteraction::Box>& boxes_ = user_.boxes;
   std::vector<Streng> granted_;
-  int finishDialogs_ = 0;
-  int answer_ = IDNO;
+  int& finishDialogs_ = user_.finishPages;
 };
 
 TEST_F(InstallLogTest, FirstRunWritesMarkHeaderAndLog) {
@@ -139,9 +144,10 @@ TEST_F(InstallLogTest, FirstRunWritesMarkHeaderAndLog) {
 
   // Without failures: the plain completion message, no question; the file opened up.
   ASSERT_EQ(boxes_.size(), 1u);
-  EXPECT_EQ(boxes_[0].text, "Setup has finished.");
-  EXPECT_EQ(boxes_[0].caption, "Installation successful.");
-  EXPECT_EQ(boxes_[0].type, unsigned(MB_OK | MB_ICONINFORMATION | MB_SETFOREGROUND));
+  EXPECT_EQ(U8(boxes_[0].text), "Setup has finished.");
+  EXPECT_EQ(U8(boxes_[0].caption), "Installation successful.");
+  EXPECT_FALSE(boxes_[0].question);
+  EXPECT_EQ(boxes_[0].icon, Icon::Information);
   ASSERT_EQ(granted_.size(), 1u);
   EXPECT_EQ(granted_[0], LogPath());
 }
@@ -237,9 +243,10 @@ TEST_F(InstallLogTest, FailedRunAsksAndEndsWithTheSummary) {
   EXPECT_EQ(log.find("Installation successful."), std::string::npos);
 
   ASSERT_EQ(boxes_.size(), 1u);
-  EXPECT_EQ(boxes_[0].text, "Problems occurred. View " + U8(LogPath()) + "?");
-  EXPECT_EQ(boxes_[0].caption, "Installation problems");
-  EXPECT_EQ(boxes_[0].type, unsigned(MB_YESNO | MB_ICONQUESTION | MB_SETFOREGROUND));
+  EXPECT_EQ(U8(boxes_[0].text), "Problems occurred. View " + U8(LogPath()) + "?");
+  EXPECT_EQ(U8(boxes_[0].caption), "Installation problems");
+  EXPECT_TRUE(boxes_[0].question);
+  EXPECT_EQ(boxes_[0].icon, Icon::Question);
 }
 
 TEST_F(InstallLogTest, CleanRunWithoutAlwaysFlagWritesNoFile) {
@@ -251,7 +258,7 @@ TEST_F(InstallLogTest, CleanRunWithoutAlwaysFlagWritesNoFile) {
   EXPECT_EQ(flags_ & kOfferView, 0u);
   EXPECT_EQ(finishDialogs_, 0);
   ASSERT_EQ(boxes_.size(), 1u);
-  EXPECT_EQ(boxes_[0].text, "Setup has finished.");
+  EXPECT_EQ(U8(boxes_[0].text), "Setup has finished.");
 
   // Something to offer: the finish dialog instead of the box.
   boxes_.clear();
@@ -261,12 +268,12 @@ TEST_F(InstallLogTest, CleanRunWithoutAlwaysFlagWritesNoFile) {
   EXPECT_TRUE(boxes_.empty());
 
   // Without a finish dialog to show it, the notice falls back to the box.
-  LogContext().finishDialog = nullptr;
+  user_.hasFinishPage = false;
   ASSERT_FALSE(Run([] {}));
-  EXPECT_EQ(finishDialogs_, 1);
+  EXPECT_EQ(finishDialogs_, 2) << "asked for the page, which is not there";
   ASSERT_EQ(boxes_.size(), 1u);
-  EXPECT_EQ(boxes_[0].text, "Setup has finished.");
-  EXPECT_EQ(boxes_[0].caption, "Installation successful.");
+  EXPECT_EQ(U8(boxes_[0].text), "Setup has finished.");
+  EXPECT_EQ(U8(boxes_[0].caption), "Installation successful.");
 }
 
 TEST_F(InstallLogTest, CrashPathWritesWithoutAnyNotice) {
@@ -302,7 +309,7 @@ TEST_F(InstallLogTest, RunningLogIsAFileWhileTheRunGoesOn) {
 
 TEST_F(InstallLogTest, UnopenableLogIsLostSilently) {
   wintest::RemoveTree(dir_ + u"\\uninstall");
-  answer_ = IDYES;  // the offer to view it is withdrawn, so no viewer starts
+  user_.answerOnceEmpty = true;  // the offer to view it is withdrawn, so no viewer starts
   ASSERT_TRUE(OpenRunningLog());
   const Streng running = RunningLog().Path();
   EXPECT_FALSE(WriteInstallLog(u"Failed: x\r\n\r\n", false, true));

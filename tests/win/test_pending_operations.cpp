@@ -9,10 +9,12 @@
 #include "lib/narrow_path.h"
 #include "lib/win32/handle.h"
 #include "lib/win32/registry.h"
+#include "core/product_flags.h"
 #include "engine/conditional_deletions.h"
 #include "engine/pending_operations.h"
 #include "engine/system_folders.h"
 #include "uninstall/self_removal.h"
+#include "tests/win/recording_session.h"
 #include "tests/win/win_test_support.h"
 
 namespace {
@@ -87,24 +89,7 @@ TEST(PendingOperations, UnrelatedListIsLeftAsItIs) {
   EXPECT_EQ(before, after);
 }
 
-// Records the run's side for the conditional deletions.
-struct RecordingRun : uninstall::DeletionRun {
-  Streng folder;
-  std::vector<Streng> log, success, failures;
-  int restartMarks = 0;
-  int corruptCode = 0;
-  Streng ExpandMacros(const Streng& text) override {
-    Streng out = text;
-    const Streng macro = u"%InstallDir%";
-    if (const size_t at = out.find(macro); at != Streng::npos) out.replace(at, macro.size(), folder);
-    return out;
-  }
-  void Log(const Streng& text) override { log.push_back(text); }
-  void LogSuccess(const Streng& text) override { success.push_back(text); }
-  void AddFailure(const Streng& text) override { failures.push_back(text); }
-  void SetRestartNeeded() override { ++restartMarks; }
-  void CorruptData(int code) override { corruptCode = code; }
-};
+using RecordingRun = wintest::RecordingSession;
 
 TEST(ConditionalDeletions, InstallationPhaseNowAndAtRestart) {
   PendingRenames guard;
@@ -130,7 +115,7 @@ TEST(ConditionalDeletions, InstallationPhaseNowAndAtRestart) {
   EXPECT_EQ(outcome.deleted, 1u);
   EXPECT_EQ(outcome.atRestart, 1u);
   EXPECT_EQ(outcome.failures, 0u);
-  EXPECT_EQ(run.restartMarks, 1);
+  EXPECT_TRUE(run.ProductFlag(setup::flag::RestartRequired)) << "the run waits for a restart";
   EXPECT_EQ(records.size(), 3u) << "the installation run keeps its records";
 
   const Streng big = dir.path() + u"\\big.tmp";
@@ -176,14 +161,12 @@ TEST(ConditionalDeletions, BadComparisonDateIsDamagedData) {
   RecordingRun run;
   const auto outcome = uninstall::RunConditionalDeletions(records, true, dir.path(), run);
   EXPECT_TRUE(outcome.corrupt);
-  EXPECT_EQ(run.corruptCode, 65);
   EXPECT_TRUE(Exists(dir.path() + u"\\a.txt"));
 
   // Without a matching file the value is never read.
   records = {{"none.txt", 2, "next week", uninstall::kDeleteAtInstallation}};
   RecordingRun quiet;
   EXPECT_FALSE(uninstall::RunConditionalDeletions(records, true, dir.path(), quiet).corrupt);
-  EXPECT_EQ(quiet.corruptCode, 0);
 }
 
 TEST(SelfRemovalBatch, WritesTheExactBytesAndNeverOverAnExistingFile) {

@@ -9,31 +9,14 @@
 
 #include "lib/narrow_path.h"
 #include "lib/win32/system_error.h"
+#include "win/recording_session.h"
 #include "win/win_test_support.h"
 
 namespace {
 
 using vk::Streng;
 
-struct FakeContext : setup::ReplacementContext {
-  uint64_t flags = 0;
-  bool automatic = false, silent = false, answer = false;
-  int questions = 0;
-  Streng question, caption, log, failures;
-  Streng Text(int n) override { return u"T" + vk::AsciiToStreng(std::to_string(n)); }
-  bool ProductFlag(int bit) const override { return (flags >> bit) & 1; }
-  void SetProductFlag(int bit) override { flags |= uint64_t(1) << bit; }
-  void Log(const Streng& t) override { log += t; }
-  void AddFailure(const Streng& t) override { failures += t; }
-  bool AutomaticMode() const override { return automatic; }
-  bool SilentMode() const override { return silent; }
-  bool AskYesNo(const Streng& m, const Streng& c) override {
-    ++questions;
-    question = m;
-    caption = c;
-    return answer;
-  }
-};
+using FakeContext = wintest::RecordingSession;
 
 bool Exists(const Streng& p) { return GetFileAttributesW(vk::W(p)) != INVALID_FILE_ATTRIBUTES; }
 
@@ -106,7 +89,7 @@ TEST(Reboot, RegisterReplacementMessages) {
     FakeContext c;
     const Streng temp = makeTemp();
     EXPECT_FALSE(setup::RegisterReplacement(c, {target, temp, 0, nullptr, false, ERROR_SHARING_VIOLATION}));
-    EXPECT_EQ(c.failures, u"\r\nT31 " + target + u"\r\n" + reason);
+    EXPECT_EQ(wintest::Joined(c.failures), u"\r\nT31 " + target + u"\r\n" + reason);
     EXPECT_FALSE(Exists(temp));
     EXPECT_FALSE(c.ProductFlag(14));
   }
@@ -115,8 +98,8 @@ TEST(Reboot, RegisterReplacementMessages) {
     c.flags = 1u << 11;
     const Streng temp = makeTemp();
     ASSERT_TRUE(setup::RegisterReplacement(c, {target, temp, 0, time, false, ERROR_SHARING_VIOLATION}));
-    EXPECT_EQ(c.failures, u"");
-    EXPECT_EQ(c.log, u"\r\nT31 " + target + u"\r\n" + reason + u"\"" + target +
+    EXPECT_EQ(wintest::Joined(c.failures), u"");
+    EXPECT_EQ(wintest::Joined(c.log), u"\r\nT31 " + target + u"\r\n" + reason + u"\"" + target +
                          u"\" was successfully registered for replacement.\r\nTemporary file is \"" + temp +
                          u"\"\r\nReboot will be required.\r\n\r\n");
     EXPECT_TRUE(c.ProductFlag(14));
@@ -134,12 +117,12 @@ TEST(Reboot, RegisterReplacementMessages) {
     c.flags = 1u << 11;
     const Streng temp = makeTemp();
     EXPECT_FALSE(setup::RegisterReplacement(c, {target, temp, 0, nullptr, true, ERROR_INVALID_NAME}));
-    EXPECT_EQ(c.failures, u"\r\nT31 " + target + u"\r\n" + vk::SystemErrorText(ERROR_INVALID_NAME) + u"\r\n\r\n");
+    EXPECT_EQ(wintest::Joined(c.failures), u"\r\nT31 " + target + u"\r\n" + vk::SystemErrorText(ERROR_INVALID_NAME) + u"\r\n\r\n");
   }
   {  // no temporary file
     FakeContext c;
     EXPECT_FALSE(setup::RegisterReplacement(c, {target, {}, ERROR_DISK_FULL, nullptr, true, ERROR_SHARING_VIOLATION}));
-    EXPECT_EQ(c.failures, u"\r\nT31 " + target + u"\r\n" + reason + u"Failed to register '" + target +
+    EXPECT_EQ(wintest::Joined(c.failures), u"\r\nT31 " + target + u"\r\n" + reason + u"Failed to register '" + target +
                               u"' for replacement because no temporary file could be created.\r\n" +
                               vk::SystemErrorText(ERROR_DISK_FULL) + u"\r\n\r\n");
   }
@@ -152,7 +135,7 @@ TEST(Reboot, RegisterReplacementMessages) {
     FakeContext c;
     const Streng gone = Streng(1, char16_t(letter)) + u":\\App\\f.dll";
     EXPECT_FALSE(setup::RegisterReplacement(c, {gone, {}, 0, nullptr, true, ERROR_PATH_NOT_FOUND}));
-    EXPECT_EQ(c.failures, u"\r\nT31 " + gone + u"\r\nDrive " + Streng(1, char16_t(letter)) + u": is not present.\r\n");
+    EXPECT_EQ(wintest::Joined(c.failures), u"\r\nT31 " + gone + u"\r\nDrive " + Streng(1, char16_t(letter)) + u": is not present.\r\n");
   }
 }
 
@@ -185,7 +168,7 @@ TEST(Reboot, RestartIfRequiredAsksAndRequests) {
     c.flags = (r.flag ? uint64_t(1) << 14 : 0) | (r.ask41 ? uint64_t(1) << 41 : 0);
     c.automatic = r.automatic;
     c.silent = r.silent;
-    c.answer = r.answer;
+    c.user.answerOnceEmpty = r.answer;
     gRestarts = 0;
     std::vector<std::string> order;
     gOrder = &order;
@@ -193,11 +176,8 @@ TEST(Reboot, RestartIfRequiredAsksAndRequests) {
     gOrder = nullptr;
     EXPECT_EQ(restarted, r.restart) << r.name;
     EXPECT_EQ(gRestarts, r.restart ? 1 : 0) << r.name;
-    EXPECT_EQ(c.questions, r.questions) << r.name;
-    if (r.questions) {
-      EXPECT_EQ(c.question, u"T37") << r.name;
-      EXPECT_EQ(c.caption, u"T20") << r.name;
-    }
+    EXPECT_EQ(int(c.user.questions.size()), r.questions) << r.name;
+    if (r.questions) EXPECT_EQ(c.user.questions.back(), u"T37|T20") << r.name;
     const std::vector<std::string> expected =
         r.restart ? std::vector<std::string>{"batch", "restart"} : std::vector<std::string>{"batch"};
     EXPECT_EQ(order, expected) << r.name;

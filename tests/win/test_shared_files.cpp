@@ -68,8 +68,8 @@ TEST_F(SharedFiles, CountersDecideWhatGoes) {
   EXPECT_FALSE(Exists(accented));
   EXPECT_EQ(Counter(server), -1);
   EXPECT_FALSE(Exists(server));
-  EXPECT_EQ(run_.broughtToFront, 1) << "after the one unregistration";
-  EXPECT_TRUE(run_.questions.empty());
+  EXPECT_EQ(run_.user.broughtToFront, 1) << "after the one unregistration";
+  EXPECT_TRUE(run_.user.questions.empty());
   EXPECT_TRUE(run_.failures.empty());
 }
 
@@ -77,18 +77,18 @@ TEST_F(SharedFiles, AskedBeforeDeletingUnlessQuiet) {
   const Streng a = File(u"a.dll", 1);
   const Streng b = File(u"b.dll", 1);
   run_.flags = 1u << 17;
-  run_.answers = {false, true};
+  run_.user.answers = {false, true};
   uninstall::RemoveSharedFiles(Quoted(a) + ";" + Quoted(b), run_);
-  EXPECT_EQ(run_.questions, (std::vector<Streng>{u"Remove " + a + u"?|Shared file", u"Remove " + b + u"?|Shared file"}));
+  EXPECT_EQ(run_.user.questions, (std::vector<Streng>{u"Remove " + a + u"?|Shared file", u"Remove " + b + u"?|Shared file"}));
   EXPECT_TRUE(Exists(a));
   EXPECT_EQ(Counter(a), -1) << "the count goes down even when the file stays";
   EXPECT_FALSE(Exists(b));
 
   const Streng c = File(u"c.dll", 1);
   run_.quiet = true;
-  run_.questions.clear();
+  run_.user.questions.clear();
   uninstall::RemoveSharedFiles(Quoted(c), run_);
-  EXPECT_TRUE(run_.questions.empty());
+  EXPECT_TRUE(run_.user.questions.empty());
   EXPECT_FALSE(Exists(c));
 }
 
@@ -96,7 +96,7 @@ TEST_F(SharedFiles, TypeLibraryThatIsNoneIsStillDeleted) {
   const Streng library = File(u"types.tlb", 1);
   uninstall::RemoveSharedFiles(Quoted(library, "\xA9"), run_);
   EXPECT_FALSE(Exists(library));
-  EXPECT_EQ(run_.broughtToFront, 1);
+  EXPECT_EQ(run_.user.broughtToFront, 1);
 }
 
 }  // namespace

@@ -10,25 +10,20 @@
 
 #include "lib/narrow_path.h"
 #include "lib/win32/system_error.h"
+#include "win/recording_session.h"
 #include "win/win_test_support.h"
 
 namespace {
 
 using vk::Streng;
 
-struct FakeContext : setup::ReplacementContext {
-  uint64_t flags = 0;
-  Streng log, failures;
-  Streng Text(int n) override { return u"T" + vk::AsciiToStreng(std::to_string(n)); }
-  bool ProductFlag(int bit) const override { return (flags >> bit) & 1; }
-  void SetProductFlag(int bit) override { flags |= uint64_t(1) << bit; }
-  void Log(const Streng& t) override { log += t; }
-  void AddFailure(const Streng& t) override { failures += t; }
-  bool AutomaticMode() const override { return true; }
-  bool SilentMode() const override { return true; }
-  bool AskYesNo(const Streng&, const Streng&) override { return false; }
+// An automatic, silent run that would answer No.
+struct FakeContext : wintest::RecordingSession {
+  FakeContext() {
+    automatic = silent = true;
+    user.answerOnceEmpty = false;
+  }
 };
-
 // A scratch folder of this suite, removed again at the end of the test.
 wintest::TempFolder Scratch(const char16_t* name) { return wintest::TempFolder(Streng(u"bs_write_") + name); }
 
@@ -94,7 +89,7 @@ TEST(WriteEntry, FreshWriteLandsWithTimeAndAttributes) {
                                              Pieces(data, 4096));
   EXPECT_TRUE(outcome.written);
   EXPECT_FALSE(outcome.pending);
-  EXPECT_EQ(c.failures, u"");
+  EXPECT_EQ(wintest::Joined(c.failures), u"");
   EXPECT_EQ(Get(target), data);
   WIN32_FILE_ATTRIBUTE_DATA info;
   ASSERT_TRUE(GetFileAttributesExW(vk::W(target), GetFileExInfoStandard, &info));
@@ -169,13 +164,13 @@ TEST(WriteEntry, ProtectedTargetsAndLockedTargets) {
     EXPECT_EQ(outcome.pending, r.pending) << r.name;
     EXPECT_EQ(Get(target), r.written ? data : old) << r.name;
     if (r.written) {
-      EXPECT_EQ(c.failures, u"") << r.name;
+      EXPECT_EQ(wintest::Joined(c.failures), u"") << r.name;
       EXPECT_GE(GetTickCount() - start, 40u) << r.name << ": replaced on the second attempt";
     } else {
       EXPECT_GE(GetTickCount() - start, 90u) << r.name << ": three attempts, 50 ms apart";
     }
     if (!r.written && !r.pending) {
-      EXPECT_EQ(c.failures, u"\r\nT31 " + target + u"\r\n" + vk::SystemErrorText(ERROR_ACCESS_DENIED) + u"\r\n\r\n") << r.name;
+      EXPECT_EQ(wintest::Joined(c.failures), u"\r\nT31 " + target + u"\r\n" + vk::SystemErrorText(ERROR_ACCESS_DENIED) + u"\r\n\r\n") << r.name;
       EXPECT_EQ(TempFilesIn(dir), tempsBefore) << r.name << ": the temporary file is gone";
     }
     SetFileAttributesW(vk::W(target), FILE_ATTRIBUTE_NORMAL);
@@ -193,17 +188,18 @@ TEST(WriteEntry, ProtectedTargetsAndLockedTargets) {
   EXPECT_FALSE(outcome.written);
   EXPECT_TRUE(outcome.pending);
   EXPECT_TRUE(c.ProductFlag(14));
-  EXPECT_EQ(c.failures, u"");
-  const size_t at = c.log.find(u"Temporary file is \"");
-  ASSERT_NE(at, Streng::npos) << vk::StrengToUtf8(c.log);
-  const size_t from = at + 19, to = c.log.find(u'"', from);
-  const Streng temp = c.log.substr(from, to - from);
+  EXPECT_EQ(wintest::Joined(c.failures), u"");
+  const Streng log = wintest::Joined(c.log);
+  const size_t at = log.find(u"Temporary file is \"");
+  ASSERT_NE(at, Streng::npos) << vk::StrengToUtf8(log);
+  const size_t from = at + 19, to = log.find(u'"', from);
+  const Streng temp = log.substr(from, to - from);
   EXPECT_EQ(vk::PathFolder(temp), dir);
   EXPECT_EQ(Get(temp), data);
   EXPECT_EQ(Get(locked), old);
   const Streng registered = PendingRenames::TargetOf(temp);
   EXPECT_TRUE(wintest::EndsWithNoCase(registered, locked)) << "registered target: " << vk::StrengToUtf8(registered);
-  EXPECT_EQ(c.log.substr(0, 8 + locked.size()), u"\r\nT31 " + locked + u"\r\n");
+  EXPECT_EQ(log.substr(0, 8 + locked.size()), u"\r\nT31 " + locked + u"\r\n");
 }
 
 TEST(WriteEntry, FolderBlockedByAFile) {
@@ -214,11 +210,11 @@ TEST(WriteEntry, FolderBlockedByAFile) {
   FakeContext c;
   const Streng target = vk::JoinPath(blocker, u"x.exe");
   EXPECT_FALSE(setup::CreateTargetFolder(c, blocker, target));
-  EXPECT_EQ(c.failures, u"T25 " + blocker + u"\r\nCannot create folder because there is a file with the same name.\r\n\r\nNot installed: " +
+  EXPECT_EQ(wintest::Joined(c.failures), u"T25 " + blocker + u"\r\nCannot create folder because there is a file with the same name.\r\n\r\nNot installed: " +
                             target + u"\r\n\r\n");
   FakeContext ok;
   EXPECT_TRUE(setup::CreateTargetFolder(ok, vk::JoinPath(dir, u"a\\b\\c"), target));
-  EXPECT_EQ(ok.failures, u"");
+  EXPECT_EQ(wintest::Joined(ok.failures), u"");
   EXPECT_TRUE(GetFileAttributesW(vk::W(vk::JoinPath(dir, u"a\\b\\c"))) & FILE_ATTRIBUTE_DIRECTORY);
 }
 

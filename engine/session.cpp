@@ -1,7 +1,6 @@
-#include "engine/engine_services.h"
+#include "engine/session.h"
 
-#include <windows.h>
-
+#include "engine/engine_macros.h"
 #include "engine/install_context.h"
 #include "engine/install_log.h"
 #include "engine/texts.h"
@@ -10,31 +9,27 @@ namespace setup {
 
 namespace {
 
-class EngineReplacements final : public ReplacementContext {
+class Installation final : public Session {
 public:
-  vk::Streng Text(int n) override { return text(n); }
+  vk::Streng Text(int id) const override { return text(id); }
   bool ProductFlag(int bit) const override { return Context().hasProductFlag(bit); }
   void SetProductFlag(int bit) override { Context().settings.ProductFlags |= uint64_t(1) << bit; }
-  void Log(const vk::Streng& line) override { LogTextW(line); }
-  void AddFailure(const vk::Streng& entry) override { AddFailureText(entry); }
   bool AutomaticMode() const override { return Context().automaticMode; }
   bool SilentMode() const override { return Context().silentMode; }
-  bool AskYesNo(const vk::Streng& message, const vk::Streng& caption) override {
-    return setup::AskYesNo(message, caption);
+  void Log(const vk::Streng& line) override { LogTextW(line); }
+  void LogSuccess(const vk::Streng& line) override {
+    if (VerboseLog()) LogTextW(line);
   }
+  void AddFailure(const vk::Streng& entry) override { AddFailureText(entry); }
+  vk::Streng ExpandMacros(const vk::Streng& t) override { return setup::ExpandMacros(t); }
+  Interaction& User() override { return setup::User(); }
 };
 
 }  // namespace
 
-bool AskYesNo(const vk::Streng& message, const vk::Streng& caption) {
-  if (!WindowsAllowed()) return true;
-  return MessageBoxW(nullptr, vk::W(message), vk::W(caption),
-                     MB_YESNO | MB_ICONQUESTION | MB_SETFOREGROUND) == IDYES;
-}
-
-ReplacementContext& EngineReplacementContext() {
-  static EngineReplacements context;
-  return context;
+Session& InstallSession() {
+  static Installation session;
+  return session;
 }
 
 void UpdateLogContext() {
@@ -49,10 +44,8 @@ void UpdateLogContext() {
   log.overwrittenVersion = c.previousInstallExists ? c.previousVersion : vk::Streng();
   log.problemReportUrl = vk::AnsiToStreng(c.settings.FailureAddress);
   log.automaticMode = c.automaticMode;
-  log.windowsAllowed = WindowsAllowed();
   log.somethingToOffer = !c.settings.ApplicationCommand.empty() || !c.settings.DocumentPath.empty() ||
                          !c.settings.SecondDocumentPath.empty();
-  log.text = [](int n) { return text(n); };
 }
 
 }  // namespace setup

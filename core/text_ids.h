@@ -1,0 +1,120 @@
+#pragma once
+// The language texts that the engine itself shows or writes, by name. The number is the text's
+// index in the language table (and in the uninstaller's "[Strings]"), which catalogues rely on.
+// "format" marks a text used as a format with the arguments named.
+
+namespace setup::txt {
+
+enum : int {
+  LanguageTitle = 0,                // the background window's title
+  Greeting = 1,
+  RunKindCaption = 2,               // caption of the reinstall/upgrade/downgrade confirmation
+  ReinstallPlain = 3,               // format: the run kinds, each with the previous folder and RunKindArgument
+  ReinstallSameVersion = 4,
+  Upgrade = 5,
+  Downgrade = 6,
+  RunKindArgument = 7,              // inserted into the run-kind texts
+  StatusBeforeArchive = 8,          // status: after the pre-install batches, before the archive
+  MustUninstall = 9,                // an earlier installation must be removed first
+  UninstallFailureReport = 10,      // format: the failure summary
+  InstallFolderPrompt = 11,         // the installation-folder page
+  MasterNotInstalled = 12,          // format: the master product's title
+  CorruptInstaller = 13,            // format: the error number
+  FolderIsDriveRoot = 14,
+  UninstallCompleteCaption = 15,
+  FolderRefused = 16,               // format: the refused folder's drive
+  FolderIsProgramFiles = 18,
+  DiskSpaceShort = 19,              // format: the sizes and the drive
+  QuestionCaption = 20,
+  ErrorCaption = 21,
+  FolderExists = 22,                // format: the folder
+  FolderWillBeCreated = 23,         // format: the folder
+  InstallFolderTitle = 24,
+  FolderNotCreated = 25,            // starts the failure entry of a folder that could not be made
+  StatusArchiveDone = 26,
+  PasswordLabel = 27,
+  FailurePrefix = 31,               // starts an installer failure entry
+  UninstallerShortcutName = 33,
+  UninstallComplete = 34,
+  SharedFileCaption = 35,
+  StatusRegistering = 36,
+  RestartNow = 37,
+  ShortcutWithoutName = 38,         // format: the target's file name
+  StatusInstalling = 39,            // the installer's progress page, first status
+  ViewLogQuestion = 40,             // format: the log's path
+  ViewLogCaption = 41,
+  InstallComplete = 42,
+  InstallCompleteCaption = 43,      // also the success note of the install log and the summary's title
+  LicenseTitle = 44,
+  LicenseAccept = 45,
+  LicenseDecline = 46,
+  LicensePrompt = 47,
+  Next = 48,
+  Cancel = 49,
+  ReadmeTitle = 50,
+  ReadmePrompt = 51,
+  Browse = 52,
+  ConfirmUninstall = 53,
+  StatusArchive = 54,               // also the installer's progress page title
+  UninstallerTitle = 55,
+  RemoveFontQuestion = 56,          // format: the font
+  RemoveFontCaption = 57,
+  DeletionFailurePrefix = 58,       // starts an uninstaller failure entry
+  RemoveSharedFileQuestion = 59,    // format: the path
+  WindowsTooOld = 60,               // format: the required version
+  ExcludedSystem = 61,              // format: the running system
+  StatusCheckingArchive = 62,
+  OwnLicense = 63,
+  OwnReadme = 64,
+  InstallerTitle = 65,
+  FolderIsSpecial = 66,
+  StatusFonts = 67,
+  StatusLogAndSharedFiles = 68,
+  StatusRegistry = 69,
+  StatusAssociations = 70,
+  StatusUninstalling = 71,
+  SecondUpgradeQuestion = 72,
+  FolderNotWritable = 73,           // format: the folder
+  RestartQuestion = 74,
+  PasswordTitle = 75,
+  PasswordPrompt = 76,
+  StatusRegistration = 77,          // "<file>" stands for the file
+  Yes = 79,
+  No = 80,
+  WrongBitness = 81,                // format: 64 or 32
+  LanguagePrompt = 82,
+  FinishOpenDocument = 83,
+  FinishRunProgram = 84,
+  FinishViewLog = 85,
+  LogShortcutName = 86,
+  FinishOpenSecondDocument = 87,
+  StartMenuPrompt = 88,
+  StartMenuTitle = 89,
+  Install = 90,
+  AlreadyRunning = 91,
+  SpaceNeeded = 92,
+  SpaceAvailable = 93,
+  LanguageTitlePage = 94,
+  Finish = 95,
+  FolderNotFullPath = 96,           // format: the chosen folder
+  StatusRestorePoint = 97,
+  InstallCancelled = 98,
+  CloseProgramQuestion = 99,        // format: the program's name
+  Retry = 100,
+  UninstallCancelled = 101,
+  WrongPassword = 102,
+  GreetingSubtitle = 103,
+  UninstallButton = 104,            // also declines the support offer
+  GreetingLink = 105,               // "<a>" takes the link address
+  NoDowngrade = 106,                // format: the lowest version that may be replaced
+  UninstallCloseProgramQuestion = 107,  // format: the program's name
+  StatusPackages = 108,
+  SupportOffer = 109,
+  SupportOfferTitle = 110,          // also the button that takes the offer
+  CancelCaption = 111,
+  MasterTooOld = 112,               // format: the minimum version and the master's title
+  StatusLogHeading = 113,
+  LanguageInstallerTitle = 114,     // replaces the installer's title when not empty
+};
+
+}  // namespace setup::txt
