@@ -67,6 +67,10 @@ void LoadSystemDllsOnly() {
   using SetDefaultDllDirectoriesFn = BOOL WINAPI(DWORD);
   const auto set = LoadedSystemLibrary(L"kernel32.dll").GetProc<SetDefaultDllDirectoriesFn>("SetDefaultDllDirectories");
   if (!set || !set(LOAD_LIBRARY_SEARCH_SYSTEM32)) SetDllDirectoryW(L"");
+  // With the manifest's common controls the windows are themed, and the theming loads msimg32 by
+  // name on first use, searching the program's folder too (so Wine does). Loaded now from the
+  // system folder, it is found loaded then.
+  LoadSystemLibrary(L"msimg32.dll").release();
 }
 
 }  // namespace vk

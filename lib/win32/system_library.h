@@ -56,8 +56,8 @@ Library LoadedSystemLibrary(const wchar_t* name);
 Library LoadDllAt(const Streng& fullPath);
 
 // From now on the DLL search leaves out the program's and the current folder, and every DLL that
-// the program imports through the delay-load helper is loaded by LoadSystemLibrary. Called first
-// thing at start-up, before any such DLL is needed.
+// the program imports through the delay-load helper is loaded by LoadSystemLibrary (the common
+// controls by LoadCommonControls). Called first thing at start-up, before any such DLL is needed.
 void LoadSystemDllsOnly();
 
 }  // namespace vk
