@@ -76,6 +76,7 @@ private:
       SetTimer(window(), kReadToEndTimer, kReadToEndCheckMs, nullptr);
     }
     SetFocus(View());
+    SendMessageW(View(), EM_SETSEL, 0, 0);
   }
 
   // A rich-text view in the plain view's place.

@@ -165,7 +165,8 @@ INT_PTR WizardPage::Dispatch(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_INITDIALOG:
       CommonSetup();
       OnInit();
-      return TRUE;
+      // A page that put the focus somewhere keeps it there.
+      return GetFocus() && IsChild(window_, GetFocus()) ? FALSE : TRUE;
     case WM_COMMAND: {
       const int id = LOWORD(wParam), code = HIWORD(wParam);
       if (OnCommand(id, code)) return TRUE;

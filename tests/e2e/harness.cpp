@@ -294,6 +294,30 @@ bool PressButton(const std::string& title, const std::string& button, const std:
   return UiDriver(args).linuxStatus == 0;
 }
 
+bool SetControlText(const std::string& title, unsigned id, const std::string& text, const std::string& cls) {
+  std::vector<std::string> args = WindowArgs("set-text", title, cls);
+  args.insert(args.end(), {"--id", std::to_string(id), "--text", text});
+  return UiDriver(args).linuxStatus == 0;
+}
+
+bool SelectListEntry(const std::string& title, unsigned id, int index, const std::string& cls) {
+  std::vector<std::string> args = WindowArgs("select", title, cls);
+  args.insert(args.end(), {"--id", std::to_string(id), "--index", std::to_string(index)});
+  return UiDriver(args).linuxStatus == 0;
+}
+
+bool ClickControl(const std::string& title, unsigned id, const std::string& cls) {
+  std::vector<std::string> args = WindowArgs("click", title, cls);
+  args.insert(args.end(), {"--id", std::to_string(id)});
+  return UiDriver(args).linuxStatus == 0;
+}
+
+bool ScrollToEnd(const std::string& title, unsigned id, const std::string& cls) {
+  std::vector<std::string> args = WindowArgs("scroll-end", title, cls);
+  args.insert(args.end(), {"--id", std::to_string(id)});
+  return UiDriver(args).linuxStatus == 0;
+}
+
 bool CloseWindow(const std::string& title, const std::string& cls) {
   return UiDriver(WindowArgs("close", title, cls)).linuxStatus == 0;
 }

@@ -109,7 +109,15 @@ std::optional<Window> WindowLayout(const std::string& title, const std::string& 
 // What the window shows on the screen, as a PNG file (Linux path); false when none matched or the
 // file could not be written.
 bool WindowShot(const std::string& title, const std::string& file, const std::string& cls = "");
+// Presses the button of the first matching window that has it (a box and a page of one caption
+// are told apart by their buttons); false when it is missing or disabled.
 bool PressButton(const std::string& title, const std::string& button, const std::string& cls = "");
+// A control of the window by its id: its text replaced as if typed, a list entry picked, a
+// button or check box clicked (false when disabled), a text view scrolled to its end.
+bool SetControlText(const std::string& title, unsigned id, const std::string& text, const std::string& cls = "");
+bool SelectListEntry(const std::string& title, unsigned id, int index, const std::string& cls = "");
+bool ClickControl(const std::string& title, unsigned id, const std::string& cls = "");
+bool ScrollToEnd(const std::string& title, unsigned id, const std::string& cls = "");
 bool CloseWindow(const std::string& title, const std::string& cls = "");
 
 // A screenshot of the tree's display into file (xwd format); false when xwd is missing.

@@ -57,4 +57,58 @@ TEST_F(Wizard, APasswordProtectedRunWithoutWindowsInstallsNothing) {
   EXPECT_TRUE(fs::exists(target_ / "app.txt"));
 }
 
+// Every page an installation shows, in one look per run, in the order of the run: each read
+// back (ids, texts, the button row) and photographed.
+TEST_F(Wizard, AnInstallationWalksThroughEveryPageInEachLook) {
+  std::ofstream(dir_ / "license.txt") << "Licence terms.\r\nLine two.\r\n";
+  std::ofstream(dir_ / "readme.txt") << "Read me first.\r\n";
+  for (int style = 0; style < 4; ++style) {
+    SCOPED_TRACE("style " + std::to_string(style));
+    const std::string s = std::to_string(style);
+    const fs::path exe =
+        Build("walk" + s, "",
+              "[options]\nfolder_page = true\nstart_menu_page = true\nprogress_window = true\n"
+              "uninstaller = true\noffer_log_view = true\nalways_write_log = true\n"
+              "[wizard]\ngreeting_style = " + s + "\nlicense_style = " + s + "\nreadme_style = " + s +
+              "\nfolder_style = " + s + "\nstart_menu_style = " + s + "\nprogress_style = " + s +
+              "\nsummary_style = " + s + "\nlicense = [\"license.txt\"]\nreadme = [\"readme.txt\"]\n");
+    e2e::Launched run(e2e::ProgramCommandLine(exe.string(), "/d:\"C:\\e2e-wizard\""), true, 90000);
+    // The caption each page has in this look: its own title, or the installer's title over a
+    // header band that shows the page's title.
+    const auto caption = [&](const std::string& title) { return style == 2 ? std::string("Wizard Sample Setup") : title; };
+    struct Step {
+      std::string page, title, forward;
+      unsigned prompt;
+    };
+    const Step steps[] = {
+        {"greeting", "Wizard Sample Setup", style == 0 ? "OK" : "&Next >", style == 0 ? 65535u : 1009u},
+        {"license", "License Agreement", "&I Agree", 1009},
+        {"readme", "Important Information", "&Next >", 1009},
+        {"folder", "Choose Installation Folder", "&Next >", 1009},
+        {"start-menu", "Choose Start Menu Folder", "&Install", 1009},
+    };
+    for (const Step& step : steps) {
+      SCOPED_TRACE(step.page);
+      const std::string title = step.page == "greeting" ? step.title : caption(step.title);
+      const std::optional<e2e::Window> page = e2e::WindowLayout(title, "#32770");
+      ASSERT_TRUE(page) << run.output();
+      EXPECT_FALSE(page->text(step.prompt).empty());
+      if (style == 2 && step.page != "greeting") EXPECT_EQ(page->text(1035), step.title);
+      const std::string png = BRIMSTEAD_E2E_OUTPUT_DIR "/wizard-" + step.page + "-style" + s + ".png";
+      EXPECT_TRUE(e2e::WindowShot(title, png, "#32770"));
+      ASSERT_TRUE(e2e::PressButton(title, step.forward, "#32770")) << step.forward;
+      // The chosen folder is made after a question.
+      if (step.page == "folder") ASSERT_TRUE(e2e::PressButton("Wizard Sample Setup", "&Yes", "#32770"));
+    }
+    const std::optional<e2e::Window> summary = e2e::WindowLayout(caption("Installation Complete"), "#32770");
+    ASSERT_TRUE(summary) << run.output();
+    EXPECT_TRUE(e2e::WindowShot(caption("Installation Complete"), BRIMSTEAD_E2E_OUTPUT_DIR "/wizard-summary-style" + s + ".png",
+                                "#32770"));
+    ASSERT_TRUE(e2e::PressButton(caption("Installation Complete"), "&Finish", "#32770"));
+    EXPECT_EQ(1, run.wait(40000)) << run.output();
+    EXPECT_TRUE(fs::exists(target_ / "app.txt"));
+    fs::remove_all(target_);
+  }
+}
+
 }  // namespace

@@ -6,7 +6,16 @@
 //   uidriver close [--timeout MS] [--class C] [--title T]
 //   uidriver layout [--timeout MS] [--class C] [--title T] [--font NAME] [--points N]
 //   uidriver shot [--timeout MS] [--class C] [--title T] --out FILE.png
+//   uidriver set-text [--timeout MS] [--class C] [--title T] --id N --text TEXT
+//   uidriver select [--timeout MS] [--class C] [--title T] --id N --index I
+//   uidriver click [--timeout MS] [--class C] [--title T] --id N
+//   uidriver scroll-end [--timeout MS] [--class C] [--title T] --id N
 //   uidriver list
+//
+// press waits for a matching window that has the button, so that a question box and a page of
+// the same caption are told apart. set-text replaces a control's text as typing would (an edit
+// tells its page of the change); select picks a list box's entry as a click would; click
+// clicks a button or check box by its id; scroll-end scrolls a text view to its last line.
 //
 // A window matches when its class equals C (ignoring case) and its caption contains T; either may
 // be left out. wait-window prints, one item a line, UTF-8, fields separated by tabs:
@@ -35,7 +44,8 @@
 namespace {
 
 struct Options {
-  std::wstring command, cls, title, button, out;
+  std::wstring command, cls, title, button, out, text;
+  int id = -1, index = -1;
   std::wstring font = L"MS Shell Dlg 2";
   WORD points = 10;
   DWORD timeout = 10000;
@@ -86,10 +96,39 @@ void Print(const std::string& line) {
   std::fputc('\n', stdout);
 }
 
+BOOL CALLBACK CollectChild(HWND hwnd, LPARAM param) {
+  reinterpret_cast<std::vector<HWND>*>(param)->push_back(hwnd);
+  return TRUE;
+}
+
+std::vector<HWND> Children(HWND hwnd) {
+  std::vector<HWND> children;
+  EnumChildWindows(hwnd, &CollectChild, reinterpret_cast<LPARAM>(&children));
+  return children;
+}
+
+// Button captions compare without their accelerator marks and without regard to case.
+std::wstring Plain(const std::wstring& text) {
+  std::wstring out;
+  for (wchar_t c : text)
+    if (c != L'&') out += c;
+  return out;
+}
+
+HWND FindButton(HWND window, const std::wstring& caption) {
+  for (HWND child : Children(window)) {
+    if (_wcsicmp(ClassOf(child).c_str(), L"Button") != 0) continue;
+    if (_wcsicmp(Plain(WindowText(child)).c_str(), Plain(caption).c_str()) == 0) return child;
+  }
+  return nullptr;
+}
+
 bool Matches(HWND hwnd, const Options& o) {
   if (!IsWindowVisible(hwnd)) return false;
   if (!o.cls.empty() && _wcsicmp(ClassOf(hwnd).c_str(), o.cls.c_str()) != 0) return false;
   if (!o.title.empty() && WindowText(hwnd).find(o.title) == std::wstring::npos) return false;
+  if (o.command == L"press" && !FindButton(hwnd, o.button)) return false;
+  if (o.id >= 0 && !GetDlgItem(hwnd, o.id)) return false;
   return true;
 }
 
@@ -116,17 +155,6 @@ HWND WaitFor(const Options& o) {
   }
 }
 
-BOOL CALLBACK CollectChild(HWND hwnd, LPARAM param) {
-  reinterpret_cast<std::vector<HWND>*>(param)->push_back(hwnd);
-  return TRUE;
-}
-
-std::vector<HWND> Children(HWND hwnd) {
-  std::vector<HWND> children;
-  EnumChildWindows(hwnd, &CollectChild, reinterpret_cast<LPARAM>(&children));
-  return children;
-}
-
 void Describe(HWND hwnd) {
   Print("caption\t" + Escaped(WindowText(hwnd)));
   Print("class\t" + Escaped(ClassOf(hwnd)));
@@ -137,26 +165,47 @@ void Describe(HWND hwnd) {
   }
 }
 
-// Button captions compare without their accelerator marks and without regard to case.
-std::wstring Plain(const std::wstring& text) {
-  std::wstring out;
-  for (wchar_t c : text)
-    if (c != L'&') out += c;
-  return out;
+int Press(HWND window, const Options& o) {
+  HWND child = FindButton(window, o.button);
+  if (!child) {
+    std::fprintf(stderr, "uidriver: no button \"%s\"\n", Utf8(o.button).c_str());
+    return 1;
+  }
+  if (!IsWindowEnabled(child)) {
+    std::fprintf(stderr, "uidriver: button \"%s\" is disabled\n", Utf8(o.button).c_str());
+    return 1;
+  }
+  // Posted, so that the driver does not wait for what the press sets off.
+  PostMessageW(GetParent(child), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(child), BN_CLICKED), reinterpret_cast<LPARAM>(child));
+  return 0;
 }
 
-int Press(HWND window, const Options& o) {
-  for (HWND child : Children(window)) {
-    if (_wcsicmp(ClassOf(child).c_str(), L"Button") != 0) continue;
-    if (_wcsicmp(Plain(WindowText(child)).c_str(), Plain(o.button).c_str()) != 0) continue;
-    HWND parent = GetParent(child);
-    int id = GetDlgCtrlID(child);
-    // Posted, so that the driver does not wait for what the press sets off.
-    PostMessageW(parent, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(child));
+// The commands on one control of the window.
+int OnControl(HWND window, const Options& o) {
+  HWND control = GetDlgItem(window, o.id);
+  DWORD_PTR ignored = 0;
+  if (o.command == L"set-text") {
+    if (!SendMessageTimeoutW(control, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(o.text.c_str()), SMTO_ABORTIFHUNG, 5000,
+                             &ignored))
+      return 1;
     return 0;
   }
-  std::fprintf(stderr, "uidriver: no button \"%s\"\n", Utf8(o.button).c_str());
-  return 1;
+  if (o.command == L"select") {
+    SendMessageTimeoutW(control, LB_SETCURSEL, WPARAM(o.index), 0, SMTO_ABORTIFHUNG, 5000, &ignored);
+    PostMessageW(window, WM_COMMAND, MAKEWPARAM(o.id, LBN_SELCHANGE), reinterpret_cast<LPARAM>(control));
+    return 0;
+  }
+  if (o.command == L"click") {
+    if (!IsWindowEnabled(control)) {
+      std::fprintf(stderr, "uidriver: control %d is disabled\n", o.id);
+      return 1;
+    }
+    PostMessageW(control, BM_CLICK, 0, 0);
+    return 0;
+  }
+  // scroll-end
+  SendMessageTimeoutW(control, WM_VSCROLL, SB_BOTTOM, 0, SMTO_ABORTIFHUNG, 5000, &ignored);
+  return 0;
 }
 
 BOOL CALLBACK ListTopLevel(HWND hwnd, LPARAM) {
@@ -285,8 +334,9 @@ int Shot(HWND window, const Options& o) {
 
 int Usage() {
   std::fprintf(stderr,
-               "usage: uidriver wait-window|press|close|layout|shot [--timeout MS] [--class C] [--title T] "
-               "[--button TEXT] [--font NAME] [--points N] [--out FILE.png]\n       uidriver list\n");
+               "usage: uidriver wait-window|press|close|layout|shot|set-text|select|click|scroll-end [--timeout MS] "
+               "[--class C] [--title T] [--button TEXT] [--font NAME] [--points N] [--out FILE.png] [--id N] "
+               "[--text TEXT] [--index I]\n       uidriver list\n");
   return 2;
 }
 
@@ -307,15 +357,21 @@ int wmain(int argc, wchar_t** argv) {
     else if (a == L"--font") o.font = value;
     else if (a == L"--points") o.points = static_cast<WORD>(std::wcstoul(value.c_str(), nullptr, 10));
     else if (a == L"--out") o.out = value;
+    else if (a == L"--text") o.text = value;
+    else if (a == L"--id") o.id = int(std::wcstol(value.c_str(), nullptr, 10));
+    else if (a == L"--index") o.index = int(std::wcstol(value.c_str(), nullptr, 10));
     else return Usage();
   }
   if (o.command == L"list") {
     EnumWindows(&ListTopLevel, 0);
     return 0;
   }
+  const bool onControl = o.command == L"set-text" || o.command == L"select" || o.command == L"click" ||
+                         o.command == L"scroll-end";
   if (o.command != L"wait-window" && o.command != L"press" && o.command != L"close" && o.command != L"layout" &&
-      o.command != L"shot")
+      o.command != L"shot" && !onControl)
     return Usage();
+  if (onControl && (o.id < 0 || (o.command == L"select" && o.index < 0))) return Usage();
   if (o.command == L"press" && o.button.empty()) return Usage();
   if (o.command == L"shot" && o.out.empty()) return Usage();
   HWND window = WaitFor(o);
@@ -330,6 +386,7 @@ int wmain(int argc, wchar_t** argv) {
   if (o.command == L"layout") return DescribeLayout(window, o);
   if (o.command == L"shot") return Shot(window, o);
   if (o.command == L"press") return Press(window, o);
+  if (onControl) return OnControl(window, o);
   PostMessageW(window, WM_CLOSE, 0, 0);
   return 0;
 }
