@@ -137,7 +137,7 @@ TEST_F(WizardFlows, TheChosenLanguageRelabelsThePageAndCarriesThroughTheRun) {
             "[languages]\nuse = [\"English\", \"Deutsch\"]\n"
             "[wizard]\nlanguage_style = 2\nlicense_style = 1\nreadme_style = 2\nfolder_style = 3\nstart_menu_style = 1\n"
             "license = [{ text = \"Terms.\" }]\nreadme = [{ text = \"Read me.\" }]\n");
-  e2e::Launched run(e2e::ProgramCommandLine(exe.string(), Start()), true, 90000);
+  e2e::Launched run(e2e::ProgramCommandLine(exe.string(), Start()), true, 45000);
 
   std::optional<e2e::Window> page = e2e::WindowLayoutWith(caption, 1017, kPage);
   ASSERT_TRUE(page) << run.output();
@@ -230,7 +230,7 @@ TEST_F(WizardFlows, TheLanguagePageInEachLookAndItsCancel) {
     SCOPED_TRACE("style " + std::to_string(style));
     const fs::path exe = Build(product, "", "[languages]\nuse = [\"English\", \"Deutsch\"]\n[wizard]\nlanguage_style = " +
                                                 std::to_string(style) + "\n");
-    e2e::Launched run(e2e::ProgramCommandLine(exe.string(), Start()), true, 60000);
+    e2e::Launched run(e2e::ProgramCommandLine(exe.string(), Start()), true, 30000);
     const std::string caption = style == 2 ? product + " Setup" : "Select Setup Language";
     const std::optional<e2e::Window> page = e2e::WindowLayoutWith(caption, 1017, kPage);
     ASSERT_TRUE(page) << run.output();
@@ -251,7 +251,7 @@ TEST_F(WizardFlows, OneLanguageShowsNoLanguagePage) {
   const fs::path trace = dir_ / "trace.txt";
   const fs::path exe = Build("Flow One Language", "");
   setenv("BRIMSTEAD_TRACE", e2e::WindowsPath(trace.string()).c_str(), 1);
-  e2e::Launched run(e2e::ProgramCommandLine(exe.string(), Start()), true, 60000);
+  e2e::Launched run(e2e::ProgramCommandLine(exe.string(), Start()), true, 45000);
   unsetenv("BRIMSTEAD_TRACE");
   ASSERT_NO_FATAL_FAILURE(ConfirmCompletion());
   EXPECT_EQ(1, run.wait(30000)) << run.output();
@@ -267,7 +267,7 @@ TEST_F(WizardFlows, AWrongPasswordKeepsThePageTheRightOneInstallsAndCancelInstal
   const std::string product = "Flow Password Sample";
   const fs::path exe = Build(product, "", "", "password = \"s3cret\"\n");
   {
-    e2e::Launched run(e2e::ProgramCommandLine(exe.string(), Start()), true, 90000);
+    e2e::Launched run(e2e::ProgramCommandLine(exe.string(), Start()), true, 45000);
     const std::optional<e2e::Window> page = e2e::WindowLayoutWith("Password", 1019, kPage);
     ASSERT_TRUE(page) << run.output();
     EXPECT_EQ(en::kPasswordPrompt, page->text(1009));
@@ -303,7 +303,7 @@ TEST_F(WizardFlows, AWrongPasswordKeepsThePageTheRightOneInstallsAndCancelInstal
   }
   fs::remove_all(Target());
   {
-    e2e::Launched run(e2e::ProgramCommandLine(exe.string(), Start()), true, 60000);
+    e2e::Launched run(e2e::ProgramCommandLine(exe.string(), Start()), true, 45000);
     ASSERT_TRUE(e2e::WindowLayoutWith("Password", 1019, kPage)) << run.output();
     ASSERT_TRUE(e2e::SetControlText("Password", 1019, "s3cret", kPage));
     ASSERT_TRUE(e2e::PressButton("Password", "Cancel", kPage));
@@ -326,7 +326,7 @@ TEST_F(WizardFlows, AMustReadLicenceWaitsForItsEndAndRichTextIsShownAsSuch) {
   std::ofstream(dir_ / "short.txt") << "Short terms.\r\n";
   const fs::path exe = Build("Flow Licence Sample", "license_scroll_to_end = true",
                              "[wizard]\nlicense_style = 1\nlicense = [\"long.txt\", \"terms.rtf\", \"short.txt\"]\n");
-  e2e::Launched run(e2e::ProgramCommandLine(exe.string(), Start()), true, 90000);
+  e2e::Launched run(e2e::ProgramCommandLine(exe.string(), Start()), true, 45000);
   const std::string caption = "License Agreement";
 
   std::optional<e2e::Window> page = e2e::WindowLayoutWith(caption, 1005, kPage);
@@ -380,7 +380,7 @@ TEST_F(WizardFlows, AMustReadLicenceWaitsForItsEndAndRichTextIsShownAsSuch) {
 TEST_F(WizardFlows, StartMenuNamesEnableOrDisableTheForwardButton) {
   const std::string product = "Flow Start Menu Sample";
   const fs::path exe = Build(product, "start_menu_page = true", "[wizard]\nstart_menu_style = 1\n");
-  e2e::Launched run(e2e::ProgramCommandLine(exe.string(), Start()), true, 90000);
+  e2e::Launched run(e2e::ProgramCommandLine(exe.string(), Start()), true, 45000);
   const std::string caption = "Choose Start Menu Folder";
   std::optional<e2e::Window> page = e2e::WindowLayoutWith(caption, 1015, kPage);
   ASSERT_TRUE(page) << run.output();
@@ -421,7 +421,7 @@ TEST_F(WizardFlows, TheProgressPageFollowsTheRunToTheEnd) {
                              "progress_window = true\nhide_pre_install_batch = true\nhide_post_install_batch = true",
                              "[wizard]\nprogress_style = 2\n[batches]\npre_install = \"" + Wait(3000) +
                                  "\"\npost_install = \"" + Wait(4000) + "\"\n");
-  e2e::Launched run(e2e::ProgramCommandLine(exe.string(), Start()), true, 90000);
+  e2e::Launched run(e2e::ProgramCommandLine(exe.string(), Start()), true, 45000);
   const std::optional<e2e::Window> page = e2e::WindowLayoutWith(caption, 1007, kPage);
   ASSERT_TRUE(page) << run.output();
   EXPECT_EQ("Cancel", page->text(1003));
@@ -461,7 +461,7 @@ TEST_F(WizardFlows, CancelOnTheProgressPageEndsTheRunUnlessTheProductForbidsIt) 
                                "[wizard]\nprogress_style = 1\n[batches]\npre_install = \"" + Wait(forbidden ? 3000 : 6000) +
                                    "\"\n");
     fs::create_directories(Target());
-    e2e::Launched run(e2e::ProgramCommandLine(exe.string(), Start()), true, 60000);
+    e2e::Launched run(e2e::ProgramCommandLine(exe.string(), Start()), true, 30000);
     const std::string title = "Installing " + product + "...";
     const std::optional<e2e::Window> page = e2e::WindowLayoutWith(title, 1007, kPage);
     ASSERT_TRUE(page) << run.output();
@@ -519,7 +519,7 @@ TEST_F(WizardFlows, TheFinishPageLaysOutItsBoxesByLookAndNumber) {
     wizard += "]\n";
     const fs::path exe =
         Build(product, c.offer.log ? "offer_log_view = true\nalways_write_log = true" : "", wizard + finish);
-    e2e::Launched run(e2e::ProgramCommandLine(exe.string(), Start()), true, 60000);
+    e2e::Launched run(e2e::ProgramCommandLine(exe.string(), Start()), true, 30000);
     const bool header = c.style != 0 && c.style != 1 && c.style != 3;
     const std::string caption = header ? product + " Setup" : "Installation Complete";
     const std::optional<e2e::Window> page = e2e::WindowLayoutWith(caption, 1025, kPage);
@@ -576,7 +576,7 @@ TEST_F(WizardFlows, TheFinishPageStartsTheCheckedProgramAndOpensTheLog) {
   const std::string caption = "Installation Complete";
   for (bool finished : {true, false}) {
     SCOPED_TRACE(finished ? "Finish" : "closed");
-    e2e::Launched run(e2e::ProgramCommandLine(exe.string(), Start()), true, 60000);
+    e2e::Launched run(e2e::ProgramCommandLine(exe.string(), Start()), true, 30000);
     std::optional<e2e::Window> page = e2e::WindowLayoutWith(caption, 1025, kPage);
     ASSERT_TRUE(page) << run.output();
     EXPECT_TRUE(page->control(1025)->is("checked")) << "the product checks the box";
@@ -627,7 +627,7 @@ TEST_F(WizardFlows, TheUninstallerOffersSupportAndShowsItsProgressPage) {
   const std::optional<std::string> command = e2e::EntryValue(product, "UninstallString");
   ASSERT_TRUE(command) << "no uninstall entry";
 
-  e2e::Launched run(*command, true, 60000);
+  e2e::Launched run(*command, true, 45000);
   const std::optional<e2e::Window> question = e2e::WaitWindow(caption, kPage);
   ASSERT_TRUE(question) << run.output();
   ASSERT_TRUE(e2e::PressButton(caption, "&Yes", kPage));
