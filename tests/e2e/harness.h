@@ -105,7 +105,9 @@ struct Window {
 std::optional<Window> WaitWindow(const std::string& title, const std::string& cls = "",
                                  int timeoutMs = 30000);
 // The same with each control's place and state, in the dialog units of the wizard's font.
-std::optional<Window> WindowLayout(const std::string& title, const std::string& cls = "", int timeoutMs = 30000);
+// With button, only a window that has that button.
+std::optional<Window> WindowLayout(const std::string& title, const std::string& cls = "", int timeoutMs = 30000,
+                                   const std::string& button = "");
 // What the window shows on the screen, as a PNG file (Linux path); false when none matched or the
 // file could not be written.
 bool WindowShot(const std::string& title, const std::string& file, const std::string& cls = "");
@@ -119,6 +121,15 @@ bool SelectListEntry(const std::string& title, unsigned id, int index, const std
 bool ClickControl(const std::string& title, unsigned id, const std::string& cls = "");
 bool ScrollToEnd(const std::string& title, unsigned id, const std::string& cls = "");
 bool CloseWindow(const std::string& title, const std::string& cls = "");
+
+// A window's screenshot as WindowShot writes it (RGB, stored without compression).
+struct Shot {
+  int width = 0, height = 0;
+  std::vector<uint8_t> rgb;
+  // The colour at (x, y) as 0xRRGGBB; 0xFF000000 outside.
+  uint32_t at(int x, int y) const;
+};
+std::optional<Shot> ReadShot(const std::string& file);
 
 // A screenshot of the tree's display into file (xwd format); false when xwd is missing.
 bool Screenshot(const std::string& file);

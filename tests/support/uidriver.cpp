@@ -12,8 +12,8 @@
 //   uidriver scroll-end [--timeout MS] [--class C] [--title T] --id N
 //   uidriver list
 //
-// press waits for a matching window that has the button, so that a question box and a page of
-// the same caption are told apart. set-text replaces a control's text as typing would (an edit
+// With --button, only a window that has that button matches (press always names one), so that a
+// question box, a page and the progress page of the same caption are told apart. set-text replaces a control's text as typing would (an edit
 // tells its page of the change); select picks a list box's entry as a click would; click
 // clicks a button or check box by its id; scroll-end scrolls a text view to its last line.
 //
@@ -127,7 +127,7 @@ bool Matches(HWND hwnd, const Options& o) {
   if (!IsWindowVisible(hwnd)) return false;
   if (!o.cls.empty() && _wcsicmp(ClassOf(hwnd).c_str(), o.cls.c_str()) != 0) return false;
   if (!o.title.empty() && WindowText(hwnd).find(o.title) == std::wstring::npos) return false;
-  if (o.command == L"press" && !FindButton(hwnd, o.button)) return false;
+  if (!o.button.empty() && !FindButton(hwnd, o.button)) return false;
   if (o.id >= 0 && !GetDlgItem(hwnd, o.id)) return false;
   return true;
 }
