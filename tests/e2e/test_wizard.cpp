@@ -116,8 +116,10 @@ TEST_F(Wizard, AnInstallationWalksThroughEveryPageInEachLook) {
     const std::string s = std::to_string(style);
     const fs::path exe =
         Build("walk" + s, "",
-              "[options]\nfolder_page = true\nstart_menu_page = true\nprogress_window = true\n"
-              "uninstaller = true\noffer_log_view = true\nalways_write_log = true\n"
+              std::string("[options]\nfolder_page = true\nstart_menu_page = true\nprogress_window = true\n"
+                          "uninstaller = true\noffer_log_view = true\nalways_write_log = true\n") +
+                  // One look also with images on its buttons.
+                  (style == 1 ? "button_images = true\n" : "") +
               "[wizard]\ngreeting_style = " + s + "\nlicense_style = " + s + "\nreadme_style = " + s +
               "\nfolder_style = " + s + "\nstart_menu_style = " + s + "\nprogress_style = " + s +
               "\nsummary_style = " + s + "\nlicense = [\"license.txt\"]\nreadme = [\"readme.txt\"]\n");
@@ -141,6 +143,8 @@ TEST_F(Wizard, AnInstallationWalksThroughEveryPageInEachLook) {
       const std::string title = step.page == "greeting" ? step.title : caption(step.title);
       const std::optional<e2e::Window> page = e2e::WindowLayout(title, "#32770", 30000, step.forward);
       ASSERT_TRUE(page) << run.output();
+      if (style == 1 && step.prompt == 1009)
+        EXPECT_EQ(page->text(1001).substr(0, 1), " ") << "the caption stands off its image";
       EXPECT_FALSE(page->text(step.prompt).empty());
       if (style == 2 && step.page != "greeting") EXPECT_EQ(page->text(1035), step.title);
       const std::string png = BRIMSTEAD_E2E_OUTPUT_DIR "/wizard-" + step.page + "-style" + s + ".png";

@@ -107,12 +107,14 @@ std::vector<HWND> Children(HWND hwnd) {
   return children;
 }
 
-// Button captions compare without their accelerator marks and without regard to case.
+// Button captions compare without their accelerator marks, the spaces around them (a caption
+// beside an image stands off it by a space) and without regard to case.
 std::wstring Plain(const std::wstring& text) {
   std::wstring out;
   for (wchar_t c : text)
     if (c != L'&') out += c;
-  return out;
+  const size_t first = out.find_first_not_of(L' '), last = out.find_last_not_of(L' ');
+  return first == std::wstring::npos ? std::wstring() : out.substr(first, last - first + 1);
 }
 
 HWND FindButton(HWND window, const std::wstring& caption) {
