@@ -284,6 +284,14 @@ std::optional<Window> WindowLayout(const std::string& title, const std::string& 
   return ParseWindowDescription(out.out);
 }
 
+std::optional<Window> WindowLayoutWith(const std::string& title, unsigned id, const std::string& cls, int timeoutMs) {
+  std::vector<std::string> args = WindowArgs("layout", title, cls);
+  args.insert(args.end(), {"--id", std::to_string(id), "--timeout", std::to_string(timeoutMs)});
+  Output out = UiDriver(args);
+  if (out.linuxStatus != 0) return std::nullopt;
+  return ParseWindowDescription(out.out);
+}
+
 bool WindowShot(const std::string& title, const std::string& file, const std::string& cls) {
   std::vector<std::string> args = WindowArgs("shot", title, cls);
   args.insert(args.end(), {"--out", WindowsPath(file)});
@@ -318,6 +326,14 @@ bool ScrollToEnd(const std::string& title, unsigned id, const std::string& cls) 
   std::vector<std::string> args = WindowArgs("scroll-end", title, cls);
   args.insert(args.end(), {"--id", std::to_string(id)});
   return UiDriver(args).linuxStatus == 0;
+}
+
+std::optional<int> ProgressPosition(const std::string& title, unsigned id, const std::string& cls, int timeoutMs) {
+  std::vector<std::string> args = WindowArgs("position", title, cls);
+  args.insert(args.end(), {"--id", std::to_string(id), "--timeout", std::to_string(timeoutMs)});
+  const Output out = UiDriver(args);
+  if (out.linuxStatus != 0 || out.out.empty()) return std::nullopt;
+  return std::atoi(out.out.c_str());
 }
 
 bool CloseWindow(const std::string& title, const std::string& cls) {

@@ -81,7 +81,7 @@ struct Control {
   unsigned id = 0;
   std::string text;
   // Read by WindowLayout only: the place in dialog units and the state ("visible", "enabled",
-  // "checked", joined by commas).
+  // "focused", "checked", "clipped", joined by commas).
   bool placed = false;
   int x = 0, y = 0, width = 0, height = 0;
   std::string state;
@@ -108,6 +108,10 @@ std::optional<Window> WaitWindow(const std::string& title, const std::string& cl
 // With button, only a window that has that button.
 std::optional<Window> WindowLayout(const std::string& title, const std::string& cls = "", int timeoutMs = 30000,
                                    const std::string& button = "");
+// The same for the first such window that has a control of that id (a page among boxes and
+// other pages of its caption).
+std::optional<Window> WindowLayoutWith(const std::string& title, unsigned id, const std::string& cls = "",
+                                       int timeoutMs = 30000);
 // What the window shows on the screen, as a PNG file (Linux path); false when none matched or the
 // file could not be written.
 bool WindowShot(const std::string& title, const std::string& file, const std::string& cls = "");
@@ -121,6 +125,9 @@ bool SelectListEntry(const std::string& title, unsigned id, int index, const std
 bool ClickControl(const std::string& title, unsigned id, const std::string& cls = "");
 bool ScrollToEnd(const std::string& title, unsigned id, const std::string& cls = "");
 bool CloseWindow(const std::string& title, const std::string& cls = "");
+// The position of the window's progress bar of that id; nullopt when no such window appears.
+std::optional<int> ProgressPosition(const std::string& title, unsigned id, const std::string& cls = "",
+                                    int timeoutMs = 10000);
 
 // A window's screenshot as WindowShot writes it (RGB, stored without compression).
 struct Shot {

@@ -10,28 +10,33 @@
 //   uidriver select [--timeout MS] [--class C] [--title T] --id N --index I
 //   uidriver click [--timeout MS] [--class C] [--title T] --id N
 //   uidriver scroll-end [--timeout MS] [--class C] [--title T] --id N
+//   uidriver position [--timeout MS] [--class C] [--title T] --id N
 //   uidriver list
 //
 // With --button, only a window that has that button matches (press always names one), so that a
 // question box, a page and the progress page of the same caption are told apart. set-text replaces a control's text as typing would (an edit
 // tells its page of the change); select picks a list box's entry as a click would; click
-// clicks a button or check box by its id; scroll-end scrolls a text view to its last line.
+// clicks a button or check box by its id; scroll-end scrolls a text view to its last line;
+// position prints a progress bar's position as a decimal number.
 //
 // A window matches when its class equals C (ignoring case) and its caption contains T; either may
-// be left out. wait-window prints, one item a line, UTF-8, fields separated by tabs:
+// be left out. With --id, only a window that has a control of that id matches (also for
+// wait-window, layout and shot). wait-window prints, one item a line, UTF-8, fields separated by tabs:
 //   caption<TAB>text
 //   class<TAB>name
 //   control<TAB>class<TAB>id<TAB>text          (every child window, in Z order)
 // with "\" "\r" "\n" "\t" written as \\ \r \n \t. layout prints the same, and after each
 // control's text its rectangle in the dialog's units and its state:
 //   control<TAB>class<TAB>id<TAB>text<TAB>x<TAB>y<TAB>width<TAB>height<TAB>state
-// where state lists "visible", "enabled", "checked" (those that hold) joined by commas; before the
+// where state lists "visible", "enabled", "focused", "checked", "clipped" (a text static whose
+// words need more lines than it has) as they hold, joined by commas; before the
 // controls a line "size<TAB>width<TAB>height" gives the client area. Dialog units are those of a
 // dialog in the font given (default "MS Shell Dlg 2", 10 points, the wizard's): the window's own
 // cannot be read from another process. shot writes what the window shows on the screen into a PNG
 // file. Exit code 0 when done, 1 when no window matched within the time (default 10000 ms) or the
 // file could not be written, 2 for a bad command line.
 #include <windows.h>
+#include <commctrl.h>
 
 #include <cstdio>
 #include <fstream>
@@ -205,6 +210,12 @@ int OnControl(HWND window, const Options& o) {
     PostMessageW(control, BM_CLICK, 0, 0);
     return 0;
   }
+  if (o.command == L"position") {
+    DWORD_PTR position = 0;
+    if (!SendMessageTimeoutW(control, PBM_GETPOS, 0, 0, SMTO_ABORTIFHUNG, 5000, &position)) return 1;
+    Print(std::to_string(static_cast<long>(position)));
+    return 0;
+  }
   // scroll-end
   SendMessageTimeoutW(control, WM_VSCROLL, SB_BOTTOM, 0, SMTO_ABORTIFHUNG, 5000, &ignored);
   return 0;
@@ -218,6 +229,7 @@ BOOL CALLBACK ListTopLevel(HWND hwnd, LPARAM) {
 // The dialog base units of a dialog in the font: MapDialogRect on a hidden dialog made for that.
 struct BaseUnits {
   int x = 0, y = 0;
+  LOGFONTW font{};  // the dialog's font, as the dialog made it
 };
 
 INT_PTR CALLBACK Quiet(HWND, UINT, WPARAM, LPARAM) { return FALSE; }
@@ -238,8 +250,33 @@ BaseUnits UnitsOf(const std::wstring& font, WORD points) {
   if (!probe) return {};
   RECT r = {0, 0, 4, 8};
   MapDialogRect(probe, &r);
+  BaseUnits units{int(r.right), int(r.bottom)};
+  if (HFONT made = reinterpret_cast<HFONT>(SendMessageW(probe, WM_GETFONT, 0, 0)))
+    GetObjectW(made, sizeof units.font, &units.font);
   DestroyWindow(probe);
-  return {int(r.right), int(r.bottom)};
+  return units;
+}
+
+// A text static whose words need more lines than it has room for, measured as the static draws
+// them, in the dialog's font (a page's fonts cannot be read from another process). Statics that
+// cut their text on purpose (ellipsis, one line) are never clipped.
+bool Clipped(HWND control, HFONT font) {
+  if (_wcsicmp(ClassOf(control).c_str(), L"Static") != 0 || !IsWindowVisible(control) || !font) return false;
+  const LONG style = GetWindowLongW(control, GWL_STYLE);
+  const LONG type = style & SS_TYPEMASK;
+  if ((type != SS_LEFT && type != SS_CENTER && type != SS_RIGHT) || (style & SS_ELLIPSISMASK)) return false;
+  const std::wstring text = WindowText(control);
+  if (text.empty()) return false;
+  RECT room;
+  GetClientRect(control, &room);
+  RECT needed = {0, 0, room.right, 0};
+  HDC dc = GetDC(nullptr);
+  HGDIOBJ previous = SelectObject(dc, font);
+  DrawTextW(dc, text.c_str(), int(text.size()), &needed,
+            DT_CALCRECT | DT_WORDBREAK | DT_EXPANDTABS | ((style & SS_NOPREFIX) ? DT_NOPREFIX : 0));
+  SelectObject(dc, previous);
+  ReleaseDC(nullptr, dc);
+  return needed.bottom > room.bottom;
 }
 
 // Pixels back to dialog units: a dialog maps each position and size as v * base / 4 (or / 8),
@@ -259,6 +296,10 @@ int DescribeLayout(HWND window, const Options& o) {
   }
   Print("caption\t" + Escaped(WindowText(window)));
   Print("class\t" + Escaped(ClassOf(window)));
+  GUITHREADINFO thread{};
+  thread.cbSize = sizeof thread;
+  const HWND focus = GetGUIThreadInfo(GetWindowThreadProcessId(window, nullptr), &thread) ? thread.hwndFocus : nullptr;
+  HFONT font = CreateFontIndirectW(&base.font);
   RECT client;
   GetClientRect(window, &client);
   Print("size\t" + std::to_string(Units(client.right, base.x, 4)) + "\t" + std::to_string(Units(client.bottom, base.y, 8)));
@@ -271,16 +312,19 @@ int DescribeLayout(HWND window, const Options& o) {
     auto add = [&state](const char* word) { state += (state.empty() ? "" : ",") + std::string(word); };
     if (IsWindowVisible(child)) add("visible");
     if (IsWindowEnabled(child)) add("enabled");
+    if (child == focus) add("focused");
     DWORD_PTR check = 0;
     if (_wcsicmp(ClassOf(child).c_str(), L"Button") == 0 &&
         SendMessageTimeoutW(child, BM_GETCHECK, 0, 0, SMTO_ABORTIFHUNG, 2000, &check) && check == BST_CHECKED)
       add("checked");
+    if (Clipped(child, font)) add("clipped");
     Print("control\t" + Escaped(ClassOf(child)) + "\t" +
           std::to_string(static_cast<unsigned>(GetDlgCtrlID(child)) & 0xFFFF) + "\t" + Escaped(WindowText(child)) +
           "\t" + std::to_string(left) + "\t" + std::to_string(top) + "\t" +
           std::to_string(Units(r.right - r.left, base.x, 4)) + "\t" + std::to_string(Units(r.bottom - r.top, base.y, 8)) +
           "\t" + state);
   }
+  if (font) DeleteObject(font);
   return 0;
 }
 
@@ -336,7 +380,7 @@ int Shot(HWND window, const Options& o) {
 
 int Usage() {
   std::fprintf(stderr,
-               "usage: uidriver wait-window|press|close|layout|shot|set-text|select|click|scroll-end [--timeout MS] "
+               "usage: uidriver wait-window|press|close|layout|shot|set-text|select|click|scroll-end|position [--timeout MS] "
                "[--class C] [--title T] [--button TEXT] [--font NAME] [--points N] [--out FILE.png] [--id N] "
                "[--text TEXT] [--index I]\n       uidriver list\n");
   return 2;
@@ -369,7 +413,7 @@ int wmain(int argc, wchar_t** argv) {
     return 0;
   }
   const bool onControl = o.command == L"set-text" || o.command == L"select" || o.command == L"click" ||
-                         o.command == L"scroll-end";
+                         o.command == L"scroll-end" || o.command == L"position";
   if (o.command != L"wait-window" && o.command != L"press" && o.command != L"close" && o.command != L"layout" &&
       o.command != L"shot" && !onControl)
     return Usage();

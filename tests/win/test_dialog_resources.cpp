@@ -290,6 +290,13 @@ void CheckTemplate(const PageKind& kind, Look look) {
     if (const Placed* p = Find(controls, id)) {
       EXPECT_TRUE(p->style & SS_NOPREFIX) << id << " shows \"&\" as it stands";
     }
+  // The label's "&" marks the access key of the field after it.
+  if (const Placed* label = Find(controls, IDC_PASSWORD_LABEL)) {
+    EXPECT_FALSE(label->style & SS_NOPREFIX) << "the password label shows its \"&\"";
+    const Placed* field = Find(controls, IDC_PASSWORD);
+    ASSERT_NE(field, nullptr);
+    EXPECT_EQ(label + 1, field) << "the field does not follow its label";
+  }
 
   // The dialog's font: "MS Shell Dlg 2" at 10 points.
   HFONT font = reinterpret_cast<HFONT>(SendMessageW(dialog.get(), WM_GETFONT, 0, 0));
