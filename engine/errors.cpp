@@ -59,6 +59,11 @@ void cancelInstallation() {
   exitInstaller(1);
 }
 
+void declineInstallation() {
+  QueueNotification(vk::AnsiToStreng(Context().settings.CancelAddress), false);
+  exitInstaller(1);
+}
+
 void corruptInstaller(int code, bool withSystemError) {
   DWORD systemError = withSystemError ? GetLastError() : 0;
   vk::Streng message =

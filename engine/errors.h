@@ -26,6 +26,9 @@ void showError(const vk::Streng& text);
 // The cancel routine: the cancel notification, a notice outside automatic mode, exit code 1. A
 // page the user declines ends in it.
 [[noreturn]] void cancelInstallation();
+// The user declined before anything was asked of the system (language, greeting): the cancel
+// notification and exit code 1, without the cancel notice.
+[[noreturn]] void declineInstallation();
 
 // The caption of error boxes: the language's error caption (text 21), or "Error".
 vk::Streng ErrorCaption();

@@ -1,8 +1,5 @@
-#include "core/settings.h"
-#include "engine/exit.h"
-#include "engine/install_context.h"
+#include "engine/errors.h"
 #include "engine/interaction.h"
-#include "engine/notifications.h"
 #include "engine/settings_reader.h"
 #include "install/phases.h"
 
@@ -11,9 +8,7 @@ namespace setup {
 // The page switches the run's language as the user moves through the list.
 void ChooseLanguage(InstallRun&) {
   vk::Streng none;
-  if (User().ShowPage(Page::Language, none)) return;
-  QueueNotification(vk::AnsiToStreng(Context().settings.CancelAddress), false);
-  exitInstaller(1);
+  if (!User().ShowPage(Page::Language, none)) declineInstallation();
 }
 
 void ApplyLanguageTexts(InstallRun&) { applyLanguageTexts(); }

@@ -107,7 +107,9 @@ private:
   }
 
   bool AtEnd() const {
-    SCROLLINFO info{sizeof info, SIF_ALL};
+    SCROLLINFO info{};
+    info.cbSize = sizeof info;
+    info.fMask = SIF_ALL;
     if (!GetScrollInfo(View(), SB_VERT, &info) || info.nMax <= 0 || int(info.nPage) == 0) return true;
     return info.nPos + int(info.nPage) > info.nMax;
   }
@@ -186,7 +188,9 @@ private:
   }
 
   bool PrintTo(HDC printer) {
-    DOCINFOW document{sizeof document, L"Document"};
+    DOCINFOW document{};
+    document.cbSize = sizeof document;
+    document.lpszDocName = L"Document";
     if (StartDocW(printer, &document) <= 0) return false;
     const int width = GetDeviceCaps(printer, PHYSICALWIDTH), height = GetDeviceCaps(printer, PHYSICALHEIGHT);
     const int dpiX = GetDeviceCaps(printer, LOGPIXELSX), dpiY = GetDeviceCaps(printer, LOGPIXELSY);

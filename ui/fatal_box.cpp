@@ -11,7 +11,7 @@ namespace ui {
 void ShowFatalError(const vk::Streng& text) {
   if (!setup::WindowsAllowed()) return;
   vk::Streng caption = vk::Format(u"FATAL ERROR - %s", setup::kEngineTitle);
-  MessageBoxW(nullptr, vk::W(text), vk::W(caption), MB_OK | MB_ICONERROR | MB_SETFOREGROUND);
+  MessageBoxW(nullptr, vk::W(text), vk::W(caption), MB_OK | MB_ICONERROR | MB_SETFOREGROUND | MB_TOPMOST | MB_TASKMODAL);
 }
 
 namespace {

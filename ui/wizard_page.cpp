@@ -264,14 +264,9 @@ void WizardPage::LayOutButtons() {
   const bool images = ButtonImages();
   const RECT margin = DialogUnits(0, 0, 8, 0);
   const int padding = (margin.right - margin.left) * 2 + (images ? GetSystemMetrics(SM_CXSMICON) : 0);
-  auto wanted = [&](HWND button) {
-    RECT r{};
-    GetWindowRect(button, &r);
-    const int now = r.right - r.left;
-    const int standard = DialogUnits(0, 0, 78, 13).right;
-    const int needed = CaptionWidth(button, WindowText(button)) + padding;
-    return std::max({standard, needed, std::min(now, standard)});
-  };
+  // The standard width, or wider for a long caption; a relabelled page may shrink back.
+  const int standard = DialogUnits(0, 0, 78, 13).right;
+  auto wanted = [&](HWND button) { return std::max(standard, CaptionWidth(button, WindowText(button)) + padding); };
 
   // The row at the bottom: its order and gaps kept, against the right edge (or in the middle
   // where the template centres a lone Cancel).

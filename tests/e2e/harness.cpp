@@ -274,9 +274,11 @@ std::optional<Window> WaitWindow(const std::string& title, const std::string& cl
   return ParseWindowDescription(out.out);
 }
 
-std::optional<Window> WindowLayout(const std::string& title, const std::string& cls, int timeoutMs) {
+std::optional<Window> WindowLayout(const std::string& title, const std::string& cls, int timeoutMs,
+                                   const std::string& button) {
   std::vector<std::string> args = WindowArgs("layout", title, cls);
   args.insert(args.end(), {"--timeout", std::to_string(timeoutMs)});
+  if (!button.empty()) args.insert(args.end(), {"--button", button});
   Output out = UiDriver(args);
   if (out.linuxStatus != 0) return std::nullopt;
   return ParseWindowDescription(out.out);
@@ -336,6 +338,45 @@ std::optional<int> ProgressPosition(const std::string& title, unsigned id, const
 
 bool CloseWindow(const std::string& title, const std::string& cls) {
   return UiDriver(WindowArgs("close", title, cls)).linuxStatus == 0;
+}
+
+uint32_t Shot::at(int x, int y) const {
+  if (x < 0 || y < 0 || x >= width || y >= height) return 0xFF000000u;
+  const size_t i = (size_t(y) * size_t(width) + size_t(x)) * 3;
+  return uint32_t(rgb[i]) << 16 | uint32_t(rgb[i + 1]) << 8 | rgb[i + 2];
+}
+
+std::optional<Shot> ReadShot(const std::string& file) {
+  const std::string bytes = ReadFile(file);
+  auto big32 = [&](size_t at) {
+    return uint32_t(uint8_t(bytes[at])) << 24 | uint32_t(uint8_t(bytes[at + 1])) << 16 |
+           uint32_t(uint8_t(bytes[at + 2])) << 8 | uint32_t(uint8_t(bytes[at + 3]));
+  };
+  if (bytes.size() < 33 || bytes.compare(0, 8, "\x89PNG\r\n\x1a\n") != 0) return std::nullopt;
+  Shot shot;
+  std::string z;
+  for (size_t at = 8; at + 12 <= bytes.size();) {
+    const uint32_t n = big32(at);
+    const std::string type = bytes.substr(at + 4, 4);
+    if (at + 12 + n > bytes.size()) return std::nullopt;
+    if (type == "IHDR") shot.width = int(big32(at + 8)), shot.height = int(big32(at + 12));
+    if (type == "IDAT") z.append(bytes, at + 8, n);
+    at += 12 + n;
+  }
+  // The driver's blocks are stored: header, then length-prefixed runs of raw bytes.
+  std::string raw;
+  for (size_t at = 2; at + 5 <= z.size();) {
+    const bool last = z[at] & 1;
+    const size_t n = uint8_t(z[at + 1]) | size_t(uint8_t(z[at + 2])) << 8;
+    if ((z[at] & 6) != 0 || at + 5 + n > z.size()) return std::nullopt;
+    raw.append(z, at + 5, n);
+    at += 5 + n;
+    if (last) break;
+  }
+  const size_t row = size_t(shot.width) * 3 + 1;
+  if (shot.width <= 0 || shot.height <= 0 || raw.size() < row * size_t(shot.height)) return std::nullopt;
+  for (int y = 0; y < shot.height; ++y) shot.rgb.insert(shot.rgb.end(), raw.begin() + long(y * row + 1), raw.begin() + long((y + 1) * row));
+  return shot;
 }
 
 bool Screenshot(const std::string& file) {

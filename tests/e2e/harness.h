@@ -105,7 +105,9 @@ struct Window {
 std::optional<Window> WaitWindow(const std::string& title, const std::string& cls = "",
                                  int timeoutMs = 30000);
 // The same with each control's place and state, in the dialog units of the wizard's font.
-std::optional<Window> WindowLayout(const std::string& title, const std::string& cls = "", int timeoutMs = 30000);
+// With button, only a window that has that button.
+std::optional<Window> WindowLayout(const std::string& title, const std::string& cls = "", int timeoutMs = 30000,
+                                   const std::string& button = "");
 // The same for the first such window that has a control of that id (a page among boxes and
 // other pages of its caption).
 std::optional<Window> WindowLayoutWith(const std::string& title, unsigned id, const std::string& cls = "",
@@ -126,6 +128,15 @@ bool CloseWindow(const std::string& title, const std::string& cls = "");
 // The position of the window's progress bar of that id; nullopt when no such window appears.
 std::optional<int> ProgressPosition(const std::string& title, unsigned id, const std::string& cls = "",
                                     int timeoutMs = 10000);
+
+// A window's screenshot as WindowShot writes it (RGB, stored without compression).
+struct Shot {
+  int width = 0, height = 0;
+  std::vector<uint8_t> rgb;
+  // The colour at (x, y) as 0xRRGGBB; 0xFF000000 outside.
+  uint32_t at(int x, int y) const;
+};
+std::optional<Shot> ReadShot(const std::string& file);
 
 // A screenshot of the tree's display into file (xwd format); false when xwd is missing.
 bool Screenshot(const std::string& file);

@@ -57,6 +57,55 @@ TEST_F(Wizard, APasswordProtectedRunWithoutWindowsInstallsNothing) {
   EXPECT_TRUE(fs::exists(target_ / "app.txt"));
 }
 
+// What every page of a look has: the button row at the bottom right in its order, the look's
+// picture, band or white area where the look puts it, and those actually drawn (probed in the
+// page's screenshot).
+void CheckPage(const e2e::Window& page, int style, const std::string& png) {
+  const e2e::Control* forward = page.control(1001);
+  const e2e::Control* backout = page.control(1003);
+  ASSERT_TRUE(forward);
+  EXPECT_EQ(forward->y, 185);
+  EXPECT_EQ(forward->height, 13);
+  if (backout && backout->is("visible")) {
+    EXPECT_EQ(backout->y, 185);
+    EXPECT_NEAR(backout->x + backout->width, 276, 1) << "the row ends at the right edge";
+    EXPECT_NEAR(forward->x + forward->width + 4, backout->x, 1) << "forward first, then back-out";
+  } else {
+    EXPECT_NEAR(forward->x + forward->width, 276, 1);
+  }
+  const auto at = [&](unsigned id, int x, int y, int w, int h) {
+    const e2e::Control* c = page.control(id);
+    ASSERT_TRUE(c) << "control " << id;
+    EXPECT_EQ(c->x, x) << id;
+    EXPECT_EQ(c->y, y) << id;
+    EXPECT_EQ(c->width, w) << id;
+    EXPECT_EQ(c->height, h) << id;
+  };
+  if (style == 1) at(1021, 4, 4, 86, 172);
+  if (style == 2) at(1032, 0, 0, 280, 26);
+  if (style == 3) {
+    at(1021, 0, 0, 90, 180);
+    at(1042, 90, 0, 190, 180);
+  }
+  if (style == 2) EXPECT_EQ(page.text(1034), "Wizard Sample");
+
+  // Dialog units to the screenshot's pixels: the client area is 280 x 202 units in the window's
+  // frame; its bottom and sides are the frame's border.
+  const std::optional<e2e::Shot> shot = e2e::ReadShot(png);
+  ASSERT_TRUE(shot) << png;
+  const double sx = 2.0, sy = 15.0 / 8.0;
+  const int border = (shot->width - int(280 * sx + 0.5)) / 2;
+  const int top = shot->height - border - int(202 * sy + 0.5);
+  const auto pixel = [&](int x, int y) { return shot->at(border + int(x * sx), top + int(y * sy)); };
+  const uint32_t face = pixel(2, 190);  // beside the buttons: the dialog's own colour
+  if (style == 1) EXPECT_NE(pixel(47, 60), face) << "the side picture is drawn";
+  if (style == 2) EXPECT_NE(pixel(250, 13), face) << "the header band is drawn";
+  if (style == 3) {
+    EXPECT_NE(pixel(45, 60), face) << "the full-height picture is drawn";
+    EXPECT_EQ(pixel(275, 175), 0xFFFFFFu) << "the white area";
+  }
+}
+
 // Every page an installation shows, in one look per run, in the order of the run: each read
 // back (ids, texts, the button row) and photographed.
 TEST_F(Wizard, AnInstallationWalksThroughEveryPageInEachLook) {
@@ -67,8 +116,10 @@ TEST_F(Wizard, AnInstallationWalksThroughEveryPageInEachLook) {
     const std::string s = std::to_string(style);
     const fs::path exe =
         Build("walk" + s, "",
-              "[options]\nfolder_page = true\nstart_menu_page = true\nprogress_window = true\n"
-              "uninstaller = true\noffer_log_view = true\nalways_write_log = true\n"
+              std::string("[options]\nfolder_page = true\nstart_menu_page = true\nprogress_window = true\n"
+                          "uninstaller = true\noffer_log_view = true\nalways_write_log = true\n") +
+                  // One look also with images on its buttons.
+                  (style == 1 ? "button_images = true\n" : "") +
               "[wizard]\ngreeting_style = " + s + "\nlicense_style = " + s + "\nreadme_style = " + s +
               "\nfolder_style = " + s + "\nstart_menu_style = " + s + "\nprogress_style = " + s +
               "\nsummary_style = " + s + "\nlicense = [\"license.txt\"]\nreadme = [\"readme.txt\"]\n");
@@ -90,20 +141,25 @@ TEST_F(Wizard, AnInstallationWalksThroughEveryPageInEachLook) {
     for (const Step& step : steps) {
       SCOPED_TRACE(step.page);
       const std::string title = step.page == "greeting" ? step.title : caption(step.title);
-      const std::optional<e2e::Window> page = e2e::WindowLayout(title, "#32770");
+      const std::optional<e2e::Window> page = e2e::WindowLayout(title, "#32770", 30000, step.forward);
       ASSERT_TRUE(page) << run.output();
+      if (style == 1 && step.prompt == 1009)
+        EXPECT_EQ(page->text(1001).substr(0, 1), " ") << "the caption stands off its image";
       EXPECT_FALSE(page->text(step.prompt).empty());
       if (style == 2 && step.page != "greeting") EXPECT_EQ(page->text(1035), step.title);
       const std::string png = BRIMSTEAD_E2E_OUTPUT_DIR "/wizard-" + step.page + "-style" + s + ".png";
       EXPECT_TRUE(e2e::WindowShot(title, png, "#32770"));
+      if (step.prompt == 1009) CheckPage(*page, style, png);
       ASSERT_TRUE(e2e::PressButton(title, step.forward, "#32770")) << step.forward;
       // The chosen folder is made after a question.
       if (step.page == "folder") ASSERT_TRUE(e2e::PressButton("Wizard Sample Setup", "&Yes", "#32770"));
     }
-    const std::optional<e2e::Window> summary = e2e::WindowLayout(caption("Installation Complete"), "#32770");
+    const std::optional<e2e::Window> summary =
+        e2e::WindowLayout(caption("Installation Complete"), "#32770", 60000, "&Finish");
     ASSERT_TRUE(summary) << run.output();
-    EXPECT_TRUE(e2e::WindowShot(caption("Installation Complete"), BRIMSTEAD_E2E_OUTPUT_DIR "/wizard-summary-style" + s + ".png",
-                                "#32770"));
+    const std::string png = BRIMSTEAD_E2E_OUTPUT_DIR "/wizard-summary-style" + s + ".png";
+    EXPECT_TRUE(e2e::WindowShot(caption("Installation Complete"), png, "#32770"));
+    CheckPage(*summary, style, png);
     ASSERT_TRUE(e2e::PressButton(caption("Installation Complete"), "&Finish", "#32770"));
     EXPECT_EQ(1, run.wait(40000)) << run.output();
     EXPECT_TRUE(fs::exists(target_ / "app.txt"));

@@ -13,8 +13,8 @@
 //   uidriver position [--timeout MS] [--class C] [--title T] --id N
 //   uidriver list
 //
-// press waits for a matching window that has the button, so that a question box and a page of
-// the same caption are told apart. set-text replaces a control's text as typing would (an edit
+// With --button, only a window that has that button matches (press always names one), so that a
+// question box, a page and the progress page of the same caption are told apart. set-text replaces a control's text as typing would (an edit
 // tells its page of the change); select picks a list box's entry as a click would; click
 // clicks a button or check box by its id; scroll-end scrolls a text view to its last line;
 // position prints a progress bar's position as a decimal number.
@@ -112,12 +112,14 @@ std::vector<HWND> Children(HWND hwnd) {
   return children;
 }
 
-// Button captions compare without their accelerator marks and without regard to case.
+// Button captions compare without their accelerator marks, the spaces around them (a caption
+// beside an image stands off it by a space) and without regard to case.
 std::wstring Plain(const std::wstring& text) {
   std::wstring out;
   for (wchar_t c : text)
     if (c != L'&') out += c;
-  return out;
+  const size_t first = out.find_first_not_of(L' '), last = out.find_last_not_of(L' ');
+  return first == std::wstring::npos ? std::wstring() : out.substr(first, last - first + 1);
 }
 
 HWND FindButton(HWND window, const std::wstring& caption) {
@@ -132,7 +134,7 @@ bool Matches(HWND hwnd, const Options& o) {
   if (!IsWindowVisible(hwnd)) return false;
   if (!o.cls.empty() && _wcsicmp(ClassOf(hwnd).c_str(), o.cls.c_str()) != 0) return false;
   if (!o.title.empty() && WindowText(hwnd).find(o.title) == std::wstring::npos) return false;
-  if (o.command == L"press" && !FindButton(hwnd, o.button)) return false;
+  if (!o.button.empty() && !FindButton(hwnd, o.button)) return false;
   if (o.id >= 0 && !GetDlgItem(hwnd, o.id)) return false;
   return true;
 }
