@@ -69,6 +69,7 @@ private:
   HWND View() const { return rich_ ? rich_ : Item(IDC_TEXT_VIEW); }
 
   void OnInit() override {
+    FitPrompt();
     if (setup::IsRichText(text_) && RichEditAvailable()) ShowRichText();
     else SetWindowTextW(Item(IDC_TEXT_VIEW), vk::W(vk::Utf8ToStreng(text_)));
     if (mustRead_) {
@@ -77,6 +78,30 @@ private:
     }
     SetFocus(View());
     SendMessageW(View(), EM_SETSEL, 0, 0);
+  }
+
+  // The template leaves the prompt room for the longest language; the text view starts under the
+  // lines that this language's prompt takes, so that a short prompt leaves no gap.
+  void FitPrompt() {
+    HWND prompt = Item(IDC_PROMPT);
+    const RECT room = ItemRect(IDC_PROMPT), view = ItemRect(IDC_TEXT_VIEW);
+    const int length = GetWindowTextLengthW(prompt);
+    if (length <= 0 || view.bottom <= view.top) return;
+    std::wstring text(size_t(length) + 1, L'\0');
+    text.resize(size_t(GetWindowTextW(prompt, text.data(), length + 1)));
+    HDC dc = GetDC(prompt);
+    if (!dc) return;
+    HGDIOBJ previous = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(prompt, WM_GETFONT, 0, 0)));
+    RECT needed{0, 0, room.right - room.left, 0};
+    DrawTextW(dc, text.c_str(), int(text.size()), &needed, DT_CALCRECT | DT_WORDBREAK | DT_EXPANDTABS | DT_NOPREFIX);
+    SelectObject(dc, previous);
+    ReleaseDC(prompt, dc);
+    const int gap = view.top - room.bottom;
+    const int top = room.top + needed.bottom + gap;
+    // Never less of the text view than half of what the template gives it.
+    if (needed.bottom <= 0 || top > view.top + (view.bottom - view.top) / 2) return;
+    MoveWindow(prompt, room.left, room.top, room.right - room.left, needed.bottom, TRUE);
+    MoveWindow(Item(IDC_TEXT_VIEW), view.left, top, view.right - view.left, view.bottom - top, TRUE);
   }
 
   // A rich-text view in the plain view's place.

@@ -51,6 +51,16 @@ void ExpectUnclipped(const e2e::Window& page) {
   for (const e2e::Control& c : page.controls) EXPECT_FALSE(c.is("clipped")) << c.id << " cuts off \"" << c.text << "\"";
 }
 
+// A licence or readme page: its prompt takes the lines its text needs (a line of the dialog's
+// font is 8 units high), and the text view starts 4 units under it.
+void ExpectViewUnderPrompt(const e2e::Window& page, int lines) {
+  const e2e::Control* prompt = page.control(1009);
+  const e2e::Control* view = page.control(1005);
+  ASSERT_TRUE(prompt && view);
+  EXPECT_NEAR(8 * lines, prompt->height, 1);
+  EXPECT_NEAR(prompt->y + prompt->height + 4, view->y, 1);
+}
+
 bool Enabled(const e2e::Window& page, unsigned id) {
   const e2e::Control* c = page.control(id);
   return c && c->is("enabled");
@@ -174,6 +184,7 @@ TEST_F(WizardFlows, TheChosenLanguageRelabelsThePageAndCarriesThroughTheRun) {
             page->text(1009));
   EXPECT_EQ("Ich &lehne ab", page->text(1003));
   ExpectUnclipped(*page);
+  ExpectViewUnderPrompt(*page, 3);
   EXPECT_TRUE(e2e::WindowShot("Lizenzvertrag", Shot("license-german"), kPage));
   ASSERT_TRUE(e2e::PressButton("Lizenzvertrag", "Ich &stimme zu", kPage));
 
@@ -183,6 +194,7 @@ TEST_F(WizardFlows, TheChosenLanguageRelabelsThePageAndCarriesThroughTheRun) {
   EXPECT_EQ("Wichtige Informationen", page->text(1035));
   EXPECT_EQ("Abbrechen", page->text(1003));
   ExpectUnclipped(*page);
+  ExpectViewUnderPrompt(*page, 2);
   ASSERT_TRUE(e2e::PressButton(caption, "&Weiter >", kPage));
 
   const std::string folderTitle = "Installationsordner wählen";
@@ -334,6 +346,7 @@ TEST_F(WizardFlows, AMustReadLicenceWaitsForItsEndAndRichTextIsShownAsSuch) {
   EXPECT_EQ("Edit", page->control(1005)->cls);
   EXPECT_EQ(0u, page->text(1005).find("Clause 1. "));
   ExpectUnclipped(*page);
+  ExpectViewUnderPrompt(*page, 3);
   EXPECT_FALSE(Enabled(*page, 1001)) << "the end of the text has not been in view";
   // Several rounds of the page's check.
   std::this_thread::sleep_for(std::chrono::milliseconds(800));
