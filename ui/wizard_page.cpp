@@ -154,6 +154,7 @@ INT_PTR CALLBACK WizardPage::Procedure(HWND window, UINT message, WPARAM wParam,
     SetWindowLongPtrW(window, DWLP_USER, 0);
     for (HGDIOBJ object : page->owned_) DeleteObject(object);
     page->owned_.clear();
+    page->picture_ = nullptr;
     page->window_ = nullptr;
   }
   return result;
@@ -204,6 +205,10 @@ INT_PTR WizardPage::Dispatch(UINT message, WPARAM wParam, LPARAM lParam) {
 
 void WizardPage::CommonSetup() {
   CentreOverBackground(window_);
+  // The look's picture, loaded once for every paint of the page.
+  if (look_ == setup::PageLook::SidePicture || look_ == setup::PageLook::FullPicture) picture_ = LoadPicture(IDB_SIDE_PICTURE);
+  if (look_ == setup::PageLook::HeaderBand) picture_ = LoadPicture(IDB_HEADER_BAND);
+  if (picture_) owned_.push_back(picture_);
   if (headerTitle_.empty()) headerTitle_ = setup::Context().settings.ProductName;
   if (look_ == setup::PageLook::HeaderBand) {
     // The band's painter draws both header texts on its picture; the statics keep them.
@@ -297,17 +302,13 @@ void WizardPage::LayOutButtons() {
 }
 
 void WizardPage::DrawPicture(const DRAWITEMSTRUCT& item) {
-  HBITMAP picture = LoadPicture(IDB_SIDE_PICTURE);
   FillRect(item.hDC, &item.rcItem, GetSysColorBrush(COLOR_3DFACE));
-  StretchPicture(item.hDC, picture, item.rcItem);
-  if (picture) DeleteObject(picture);
+  StretchPicture(item.hDC, picture_, item.rcItem);
 }
 
 void WizardPage::DrawHeaderBand(const DRAWITEMSTRUCT& item) {
-  HBITMAP picture = LoadPicture(IDB_HEADER_BAND);
   FillRect(item.hDC, &item.rcItem, GetSysColorBrush(COLOR_WINDOW));
-  StretchPicture(item.hDC, picture, item.rcItem);
-  if (picture) DeleteObject(picture);
+  StretchPicture(item.hDC, picture_, item.rcItem);
 
   // The header texts in the places their statics hold, in the product's label colour.
   SetBkMode(item.hDC, TRANSPARENT);

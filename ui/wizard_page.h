@@ -81,6 +81,7 @@ private:
   bool modeless_ = false;
   HWND window_ = nullptr;
   HFONT titleFont_ = nullptr;
+  HBITMAP picture_ = nullptr;  // the side or full-height picture, or the header band
   std::vector<HGDIOBJ> owned_;  // fonts and pictures, freed with the page
 };
 
