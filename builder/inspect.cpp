@@ -1,5 +1,6 @@
 #include "builder/inspect.h"
 
+#include <charconv>
 #include <fstream>
 #include <set>
 
@@ -12,6 +13,7 @@
 #include "core/product_flags.h"
 #include "core/settings.h"
 #include "builder/flags.h"
+#include "builder/picture.h"
 
 namespace builder {
 
@@ -25,6 +27,23 @@ std::string U8(const Streng& s) { return vk::StrengToUtf8(s); }
 std::string Cp(const String& s) { return vk::Cp1252ToUtf8(s); }
 std::string Hex(uint64_t v, int digits = 8) { return vk::Format("0x%0*llX", digits, v); }
 std::string Bytes(const String& s) { return s.empty() ? "" : std::to_string(s.size()) + " bytes"; }
+
+std::string Decimal(double v) {
+  char buffer[64];
+  const auto end = std::to_chars(buffer, buffer + sizeof buffer, v).ptr;
+  return std::string(buffer, end);
+}
+
+// A stored picture with its size and depth, or what is wrong with it.
+std::string PictureText(const String& bmp) {
+  if (bmp.empty()) return "";
+  Picture p;
+  std::string problem;
+  if (!DecodePicture({reinterpret_cast<const uint8_t*>(bmp.data()), bmp.size()}, p, problem))
+    return Bytes(bmp) + " (" + problem + ")";
+  return std::to_string(p.width) + " x " + std::to_string(p.height) + ", " + std::to_string(p.bitCount) + " bits, " +
+         Bytes(bmp);
+}
 
 const char* ErrorName(int code) {
   switch (code) {
@@ -141,18 +160,22 @@ Value Settings(const setup::InstallSettings& s) {
   w.set("label_color", Hex(s.LabelColor, 6));
   Value& look = v.set("look", Value::Object());
   look.set("taskbar_text", U8(s.TaskbarText));
-  look.set("title_size", int64_t(s.TitleSize));
+  look.set("title_size", Decimal(s.TitleSize));
   look.set("title_color", Hex(s.TitleColor, 6));
   look.set("title_shadow", int(s.TitleShadow));
   look.set("title_position", int(s.TitlePosition));
   look.set("title_font", Cp(s.TitleFont));
   look.set("top_color", Hex(s.TopColor, 6));
   look.set("bottom_color", Hex(s.BottomColor, 6));
-  look.set("bitmap", Bytes(s.BackgroundBitmap));
+  look.set("bitmap", PictureText(s.BackgroundBitmap));
   look.set("bitmap_size", s.BitmapSize);
+  look.set("bitmap_tpi", s.BackgroundBitmap.empty() ? -1 : s.BitmapTPI);
   look.set("stretch_mode", s.StretchMode);
   look.set("copyright_position", int(s.CopyrightPos));
   look.set("copyright_text", U8(s.CopyrightText));
+  look.set("copyright_color", Hex(s.CopyrightColor, 6));
+  look.set("copyright_size", Decimal(s.CopyrightSize));
+  look.set("copyright_font", Cp(s.CopyrightFont));
   Value& b = v.set("batches", Value::Object());
   b.set("pre_install", Cp(s.PreInstallBatch));
   b.set("post_install", Cp(s.PostInstallBatch));

@@ -1,6 +1,7 @@
 #include "builder/project.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <fstream>
 #include <sstream>
 
@@ -11,6 +12,7 @@
 #include "core/product_flags.h"
 #include "builder/catalogue.h"
 #include "builder/flags.h"
+#include "builder/picture.h"
 #include "builder/toml_reader.h"
 
 namespace builder {
@@ -32,6 +34,16 @@ constexpr std::pair<std::string_view, uint32_t> kAttributes[] = {
 
 constexpr size_t kMaxList = setup::kMaxRecords;
 
+constexpr std::pair<std::string_view, int64_t> kStretchModes[] = {
+    {"stretch", 0}, {"fit", 1}, {"natural", 2}, {"tile", 3},
+};
+
+constexpr uintmax_t kMaxPictureFile = uintmax_t(64) << 20;
+// The pages copy their side and header pictures into place; the button images stand before a
+// caption at their own size.
+constexpr PictureLimits kPagePictureLimits{1024, 1024, 1024 * 1024};
+constexpr PictureLimits kButtonPictureLimits{32, 32, 32 * 32};
+
 class Loader {
 public:
   Loader(Project& project, Diagnostics& diagnostics) : p_(project), d_(diagnostics) {}
@@ -51,6 +63,7 @@ public:
       return false;
     }
     TableReader top(root, "", file_, d_);
+    p_.settings.TitleSize = 1.0;
     section(top, "product", &Loader::product, true);
     section(top, "options", &Loader::options);
     section(top, "archive", &Loader::archive);
@@ -179,6 +192,54 @@ private:
   void setFlag(uint64_t& word, int bit, bool on) {
     if (on) word |= uint64_t(1) << bit;
     else word &= ~(uint64_t(1) << bit);
+  }
+
+  // A picture file named by a key, decoded; false, with the problem reported, when it cannot be.
+  bool picture(TableReader& r, std::string_view key, Picture& out, const PictureLimits& limits = {}) {
+    auto v = r.string(key);
+    if (!v) return false;
+    const fs::path path = resolve(*v);
+    std::error_code ec;
+    const uintmax_t size = fs::file_size(path, ec);
+    if (ec) return r.error(key, "cannot read file \"" + path.string() + "\""), false;
+    if (size > kMaxPictureFile) return r.error(key, "\"" + path.string() + "\" is larger than 64 MiB"), false;
+    String bytes;
+    if (!readFile(r, key, path, bytes)) return false;
+    std::string problem;
+    if (!DecodePicture({reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()}, out, problem, limits))
+      return r.error(key, "\"" + path.string() + "\": " + problem), false;
+    return true;
+  }
+
+  // Font sizes as factors of the window's base size: above 0, and not so large that one letter
+  // outgrows any screen.
+  void factor(TableReader& r, std::string_view key, double& out) {
+    auto v = r.number(key);
+    if (!v) return;
+    if (!(*v > 0 && *v <= 10)) {
+      char shown[32];
+      std::snprintf(shown, sizeof shown, "%g", *v);
+      return r.error(key, std::string("must be above 0 and at most 10, not ") + shown);
+    }
+    out = *v;
+  }
+
+  // A comma-separated list of font faces: each named, and short enough for the system's face names.
+  void fontList(TableReader& r, std::string_view key, String& out) {
+    String list;
+    if (!cp1252(r, key, list)) return;
+    size_t start = 0;
+    while (start <= list.size()) {
+      size_t end = list.find(',', start);
+      if (end == String::npos) end = list.size();
+      String face = list.substr(start, end - start);
+      face.erase(0, face.find_first_not_of(' '));
+      face.erase(face.find_last_not_of(' ') + 1);
+      if (face.empty() && !list.empty()) return r.error(key, "an empty font name in the list");
+      if (face.size() > 31) return r.error(key, "the font name \"" + vk::Cp1252ToUtf8(face) + "\" is longer than 31 characters");
+      start = end + 1;
+    }
+    out = list;
   }
 
   // ---- sections ----
@@ -316,29 +377,78 @@ private:
     setInt(r, "progress_placement", s.ProgressPlacement, 0, 0xFFFFFFFF);
     setInt(r, "status_hold_ms", s.StatusHoldTime, 0, 9999);
     if (auto c = r.color("label_color")) s.LabelColor = *c;
+    auto& pictures = p_.pagePictures;
+    pagePicture(r, "side_picture", pictures.side, false);
+    pagePicture(r, "header_picture", pictures.header, false);
+    pagePicture(r, "accept_button_picture", pictures.acceptButton, true);
+    pagePicture(r, "cancel_button_picture", pictures.cancelButton, true);
+    pagePicture(r, "browse_button_picture", pictures.browseButton, true);
+  }
+
+  // The pages copy side and header pictures without blending, so transparency is laid over white
+  // here; the buttons blend their images, which the system takes premultiplied.
+  void pagePicture(TableReader& r, std::string_view key, std::string& out, bool button) {
+    Picture pic;
+    if (!picture(r, key, pic, button ? kButtonPictureLimits : kPagePictureLimits)) return;
+    if (button && !((p_.productFlags2 >> setup::flag2::ButtonImages) & 1))
+      return r.error(key, "button pictures show only with [options] button_images = true");
+    out = Dib(button ? Premultiplied(pic) : Flattened(pic, 0xFFFFFF));
   }
 
   void look(TableReader& r) {
     auto& s = p_.settings;
     wide(r, "taskbar_text", s.TaskbarText);
-    if (auto v = r.number("title_size")) s.TitleSize = *v;
+    factor(r, "title_size", s.TitleSize);
     if (auto c = r.color("title_color")) s.TitleColor = *c;
     setInt(r, "title_shadow", s.TitleShadow, 0, 255);
-    setInt(r, "title_position", s.TitlePosition, 0, 255);
-    cp1252(r, "title_font", s.TitleFont);
+    setInt(r, "title_position", s.TitlePosition, 0, 6);
+    fontList(r, "title_font", s.TitleFont);
     if (auto c = r.color("top_color")) s.TopColor = *c;
     if (auto c = r.color("bottom_color")) s.BottomColor = *c;
-    fileContent(r, "bitmap", s.BackgroundBitmap);
-    setInt(r, "bitmap_size", s.BitmapSize, 0, 100);
-    setInt(r, "bitmap_tpi", s.BitmapTPI, INT32_MIN, INT32_MAX);
-    setInt(r, "stretch_mode", s.StretchMode, INT32_MIN, INT32_MAX);
-    setInt(r, "copyright_position", s.CopyrightPos, 0, 255);
+    backgroundPicture(r);
+    setInt(r, "copyright_position", s.CopyrightPos, 0, 6);
     if (auto c = r.color("copyright_color")) s.CopyrightColor = *c;
-    if (auto v = r.number("copyright_size")) s.CopyrightSize = *v;
+    if (s.CopyrightPos != 0) s.CopyrightSize = 1.0;
+    factor(r, "copyright_size", s.CopyrightSize);
     wide(r, "copyright_text", s.CopyrightText);
-    cp1252(r, "copyright_font", s.CopyrightFont);
+    fontList(r, "copyright_font", s.CopyrightFont);
     if (s.CopyrightPos == 0 && (r.has("copyright_text") || r.has("copyright_color")))
       r.error("copyright_position", "a copyright line needs a position other than 0");
+  }
+
+  // The picture is stored as a BMP file, which the engine draws and the uninstaller keeps.
+  void backgroundPicture(TableReader& r) {
+    auto& s = p_.settings;
+    Picture pic;
+    const bool given = picture(r, "bitmap", pic);
+    if (given) {
+      s.BackgroundBitmap = BmpFile(pic);
+      s.BitmapSize = 100;
+      s.BitmapTPI = -1;
+    }
+    setInt(r, "bitmap_size", s.BitmapSize, 0, 100);
+    if (const toml::node* n = r.get("stretch_mode")) {
+      bool known = false;
+      if (auto v = n->value<int64_t>(); v && n->is_integer() && *v >= 0 && *v <= 3) s.StretchMode = int32_t(*v), known = true;
+      if (auto name = n->value<std::string>())
+        for (const auto& [mode, value] : kStretchModes)
+          if (*name == mode) s.StretchMode = int32_t(value), known = true;
+      if (!known) r.error("stretch_mode", "expected \"stretch\", \"fit\", \"natural\", \"tile\" or a number 0..3");
+    }
+    const auto tpi = r.integer("bitmap_tpi", -1, 255);
+    if (!tpi || !given) {
+      if (tpi && !r.has("bitmap")) r.error("bitmap_tpi", "a transparent palette index needs a bitmap");
+      return;
+    }
+    if (*tpi >= 0 && pic.bitCount != 8)
+      return r.error("bitmap_tpi", "a transparent palette index needs a picture with a palette; this one has " +
+                                       std::to_string(pic.bitCount) + " bits per pixel" +
+                                       (pic.bitCount == 32 ? " and its own transparency" : ""));
+    if (*tpi >= int64_t(pic.paletteEntries()))
+      return r.error("bitmap_tpi", "the picture's palette has " + std::to_string(pic.paletteEntries()) +
+                                       " entries (0.." + std::to_string(pic.paletteEntries() - 1) + "), not " +
+                                       std::to_string(*tpi));
+    s.BitmapTPI = int32_t(*tpi);
   }
 
   void batches(TableReader& r) {

@@ -1,5 +1,7 @@
 #include "builder/toml_reader.h"
 
+#include "core/background_layout.h"
+
 namespace builder {
 
 int LineOf(const toml::node& node) { return int(node.source().begin.line); }
@@ -69,18 +71,18 @@ std::optional<double> TableReader::number(std::string_view key) {
 std::optional<uint32_t> TableReader::color(std::string_view key) {
   const toml::node* n = get(key);
   if (!n) return std::nullopt;
-  uint32_t rgb = 0;
   if (n->is_integer() && *n->value<int64_t>() >= 0 && *n->value<int64_t>() <= 0xFFFFFF) {
-    rgb = uint32_t(*n->value<int64_t>());
-  } else if (auto s = n->value<std::string>();
-             s && s->size() == 7 && (*s)[0] == '#' &&
-             s->find_first_not_of("0123456789abcdefABCDEF", 1) == std::string::npos) {
-    rgb = uint32_t(std::stoul(s->substr(1), nullptr, 16));
-  } else {
-    error(key, "expected a colour \"#RRGGBB\" or a number 0xRRGGBB");
-    return std::nullopt;
+    const uint32_t rgb = uint32_t(*n->value<int64_t>());
+    return setup::MakeColour(int(rgb >> 16), int(rgb >> 8), int(rgb));
   }
-  return ((rgb & 0xFF) << 16) | (rgb & 0xFF00) | ((rgb >> 16) & 0xFF);
+  if (auto s = n->value<std::string>()) {
+    std::string_view text = *s;
+    if (text.size() == 8 && (text.substr(0, 2) == "0x" || text.substr(0, 2) == "0X")) text.remove_prefix(2);
+    if (auto colour = setup::ParseColour(text)) return *colour;
+  }
+  error(key, "expected a colour \"#RRGGBB\", a number 0xRRGGBB or a name (black, white, red, lime, blue, yellow, "
+             "aqua, fuchsia, maroon, green, navy, olive, teal, purple, gray, silver)");
+  return std::nullopt;
 }
 
 std::optional<int64_t> TableReader::choice(std::string_view key, Choices names) {

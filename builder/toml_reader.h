@@ -27,7 +27,8 @@ public:
   std::optional<bool> boolean(std::string_view key);
   std::optional<int64_t> integer(std::string_view key, int64_t min, int64_t max);
   std::optional<double> number(std::string_view key);
-  // "#RRGGBB" or an integer 0xRRGGBB; returned as a Windows colour value 0x00BBGGRR.
+  // "#RRGGBB" (also "0xRRGGBB" as text), an integer 0xRRGGBB or one of the sixteen basic colour
+  // names; returned as a Windows colour value 0x00BBGGRR.
   std::optional<uint32_t> color(std::string_view key);
   // One of the given names (or, when numbers are allowed, an integer in [min, max]).
   using Choices = std::span<const std::pair<std::string_view, int64_t>>;
