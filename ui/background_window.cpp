@@ -16,7 +16,7 @@ namespace ui {
 
 namespace {
 
-using AlphaBlendFunction = BOOL(WINAPI)(HDC, int, int, int, int, HDC, int, int, int, int, BLENDFUNCTION);
+using AlphaBlendFunction = decltype(::AlphaBlend);
 
 // msimg32 is looked for once, on first use; a system without it draws bands and copies.
 struct Msimg32 {

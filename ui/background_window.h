@@ -9,7 +9,7 @@
 
 namespace ui {
 
-using GradientFillFunction = BOOL(WINAPI)(HDC, PTRIVERTEX, ULONG, PVOID, ULONG, ULONG);
+using GradientFillFunction = decltype(::GradientFill);
 
 // The gradient from the top colour to the bottom one over the area through the system's
 // gradient fill, or in bands where the system has none (gradientFill null). False when it could
