@@ -240,11 +240,15 @@ void BackgroundPainter::DrawPicture(HDC dc, const RECT& client) {
   }
 }
 
-void BackgroundPainter::Paint(HDC dc, const RECT& client) {
+vk::Streng BackgroundPainter::Title() const {
   vk::Streng title = title_;
   if (vk::Trim(title).empty()) title = look_.title;
   if (vk::Trim(title).empty()) title = setup::text(setup::txt::LanguageTitle);
-  DrawLine(dc, client, title, look_.titleFont, setup::kTitlePoints * look_.titleSize, look_.titleColor,
+  return title;
+}
+
+void BackgroundPainter::Paint(HDC dc, const RECT& client) {
+  DrawLine(dc, client, Title(), look_.titleFont, setup::kTitlePoints * look_.titleSize, look_.titleColor,
            look_.titlePosition, look_.titleShadow);
   DrawLine(dc, client, look_.copyrightText, look_.copyrightFont, setup::kCopyrightPoints * look_.copyrightSize,
            look_.copyrightColor, look_.copyrightPosition, 0);
@@ -391,8 +395,10 @@ HWND CreateBackgroundWindow(HINSTANCE instance, HWND parent, bool minimized, set
   RECT area{};
   const bool maximized = look.maximized || !SystemParametersInfoW(SPI_GETWORKAREA, 0, &area, 0);
   if (maximized) area = {0, 0, 1, 1};
-  const vk::Streng caption = look.taskbarText;
+  // A taskbar button without a caption would say nothing: the title stands in.
+  vk::Streng caption = look.taskbarText;
   painter = std::make_unique<BackgroundPainter>(std::move(look));
+  if (vk::Trim(caption).empty()) caption = painter->Title();
 
   const Icons icons = ProgramIcons();
   HWND window = CreateWide(instance, parent, area, caption, icons);

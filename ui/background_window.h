@@ -30,6 +30,7 @@ public:
   // The title as the language page sets it, drawn instead of the look's; without one, the look's
   // title, or when that is blank the language's title text.
   void SetTitle(vk::Streng title) { title_ = std::move(title); }
+  vk::Streng Title() const;
   const setup::BackgroundLook& look() const { return look_; }
 
 private:
