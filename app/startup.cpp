@@ -6,6 +6,7 @@
 #include "lib/fatal.h"
 #include "lib/win32/handle.h"
 #include "lib/win32/system_library.h"
+#include "core/background_look.h"
 #include "core/command_line.h"
 #include "core/engine_messages.h"
 #include "engine/container_reader.h"
@@ -70,6 +71,7 @@ uint64_t SessionNumberNow() {
   InstallContext& c = Context();
   // Once, here: the language's title that may replace it later comes expanded already.
   c.settings.InstallerTitle = ExpandMacros(c.settings.InstallerTitle);
+  if (c.backgroundWanted) User().ShowBackground(LookOfSettings(c.settings), c.startMinimized);
   QueueNotification(vk::AnsiToStreng(c.settings.LaunchAddress), false);
   verifyIntegrity(container, c.settings.integrityMode());
   buildEngineImage(container);

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "engine/install_context.h"
+#include "engine/interaction.h"
 #include "engine/notifications.h"
 #include "engine/progress.h"
 #include "engine/run_trace.h"
@@ -17,7 +18,6 @@ namespace {
 
 // Exit steps whose subjects do not exist yet.
 void DestroyProgressWindow() {}
-void DestroyBackgroundWindow() {}
 void RemoveSelfException() {}
 
 }  // namespace
@@ -26,7 +26,7 @@ void exitInstaller(int exitCode) {
   // Every end of a run, an error's too, closes the trace.
   Trace("run ends with code " + std::to_string(exitCode));
   DestroyProgressWindow();
-  DestroyBackgroundWindow();
+  User().CloseBackground();
   PumpMessages();
   DeleteWorkFile();
   StopNotificationWorker();

@@ -28,6 +28,8 @@ struct InstallContext : CommandLine {
   InstallSettings settings;
   uint32_t ProductFlags2 = 0;
   bool settingsLoaded = false;
+  // The settings ask for the background window; it is made once they are read whole.
+  bool backgroundWanted = false;
 
   // Bitness 1: switching off the WOW64 file-system redirection failed (the start-up checks
   // refuse a 64-bit product then). wow64RedirectionState is what the system handed back.

@@ -6,6 +6,10 @@
 #include "lib/strings.h"
 
 namespace setup {
+struct BackgroundLook;
+}
+
+namespace setup {
 
 enum class Icon { None, Information, Warning, Error, Question };
 
@@ -49,6 +53,9 @@ public:
   virtual void CloseProgress() = 0;
   // After a step that may have raised another program's window over the progress page.
   virtual void BringProgressToFront() = 0;
+  // The window behind the pages, for the rest of the run; minimized when the run starts so.
+  virtual void ShowBackground(const BackgroundLook& look, bool minimized) = 0;
+  virtual void CloseBackground() = 0;
 };
 
 // No windows: each question takes its default, notices are not shown, pages take PageDefault.
@@ -61,6 +68,8 @@ public:
   void OpenProgress(bool) override {}
   void CloseProgress() override {}
   void BringProgressToFront() override {}
+  void ShowBackground(const BackgroundLook&, bool) override {}
+  void CloseBackground() override {}
 };
 
 // The run's interaction: the one set by the start-up while windows are allowed, the silent one

@@ -1,5 +1,7 @@
 #include "engine/product_key.h"
 
+#include <algorithm>
+
 #include "lib/win32/registry.h"
 #include "core/uninstall_values.h"
 
@@ -34,6 +36,29 @@ uint64_t ParseDecimal64(std::u16string_view text) {
   return negative ? uint64_t(0) - value : value;
 }
 
+setup::BackgroundLook LookOfEntry(const BackgroundLook& e, uint32_t windowTextColour, uint32_t windowColour) {
+  setup::BackgroundLook look;
+  look.taskbarText = e.TaskbarText.empty() ? vk::Streng(u"Setup") : e.TaskbarText;
+  look.title = e.DisplayTitle;
+  look.titleSize = setup::ParseSizeFactor(e.TitleSize, 1.0);
+  look.titleColor = e.TitleColor.value_or(windowTextColour) & 0xFFFFFF;
+  look.titleShadow = int(std::min<uint32_t>(e.TitleShadow.value_or(1), 255));
+  look.titlePosition = int(std::min<uint32_t>(e.TitlePosition, 7));
+  look.titleFont = e.TitleFont;
+  look.topColor = e.TopColor.value_or(windowColour) & 0xFFFFFF;
+  look.bottomColor = e.BottomColor.value_or(0) & 0xFFFFFF;
+  look.monoColor = e.MonoColor.value_or(1) != 0;
+  look.copyrightText = e.CopyrightText;
+  look.copyrightFont = e.CopyrightFont;
+  look.copyrightSize = setup::ParseSizeFactor(e.CopyrightSize, 0);
+  look.copyrightColor = setup::ParseColour(e.CopyrightColor).value_or(0);
+  look.copyrightPosition = int(std::min<uint32_t>(e.CopyrightPos, 7));
+  look.bitmapTPI = e.BitmapTPI ? int32_t(*e.BitmapTPI) : -1;
+  look.stretchMode = int(std::min<uint32_t>(e.StretchMode.value_or(0), 3));
+  look.bitmapSize = std::clamp(int32_t(e.BitmapSize.value_or(0)), 0, 100);  // a negative size draws none
+  return look;
+}
+
 ProductSettings ReadProductSettings(const vk::RegistryKey& key, const vk::Streng& givenName) {
   namespace V = setup::entry_value;
   ProductSettings s;
@@ -46,12 +71,12 @@ ProductSettings ReadProductSettings(const vk::RegistryKey& key, const vk::Streng
 
   BackgroundLook& b = s.look;
   b.DisplayTitle = Wide(key, V::DisplayTitle);
-  b.TitleColor = key.ReadDword(V::TitleColor).value_or(0);
+  b.TitleColor = key.ReadDword(V::TitleColor);
   b.TitleSize = Ansi(key, V::TitleSize);
-  b.TopColor = key.ReadDword(V::TopColor).value_or(0);
-  b.BottomColor = key.ReadDword(V::BottomColor).value_or(b.TopColor);
-  b.MonoColor = key.ReadDword(V::MonoColor).value_or(0);
-  b.TitleShadow = key.ReadDword(V::TitleShadow).value_or(0);
+  b.TopColor = key.ReadDword(V::TopColor);
+  b.BottomColor = key.ReadDword(V::BottomColor);
+  b.MonoColor = key.ReadDword(V::MonoColor);
+  b.TitleShadow = key.ReadDword(V::TitleShadow);
   b.TitlePosition = key.ReadDword(V::TitlePosition).value_or(0);
   b.TitleFont = Ansi(key, V::TitleFont);
   b.TaskbarText = Wide(key, V::TaskbarText);

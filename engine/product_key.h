@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "lib/strings.h"
+#include "core/background_look.h"
 
 namespace vk {
 class RegistryKey;
@@ -18,8 +19,8 @@ inline constexpr char16_t kUninstallRoot[] = u"Software\\Microsoft\\Windows\\Cur
 struct BackgroundLook {
   vk::Streng DisplayTitle, TaskbarText, CopyrightText;
   vk::String TitleFont, TitleSize, CopyrightFont, CopyrightSize, CopyrightColor;
-  uint32_t TitleColor = 0, TopColor = 0, BottomColor = 0, MonoColor = 0;
-  uint32_t TitleShadow = 0, TitlePosition = 0, CopyrightPos = 0;
+  std::optional<uint32_t> TitleColor, TopColor, BottomColor, MonoColor, TitleShadow;
+  uint32_t TitlePosition = 0, CopyrightPos = 0;
   std::optional<uint32_t> BitmapSize, BitmapTPI, StretchMode;
 };
 
@@ -55,6 +56,11 @@ inline constexpr uint32_t kMaxValueBytes = 4u << 20;
 // Decimal text of a signed 64-bit number, as the installation writes ProductFlags; 0 when it
 // does not parse.
 uint64_t ParseDecimal64(std::u16string_view text);
+
+// The uninstaller's background look: the entry's values, and where one is missing its default (the
+// system's window-text and window colours for the title and the top; one colour; a shadow of 1;
+// "Setup" on the taskbar). The picture is the caller's to load.
+setup::BackgroundLook LookOfEntry(const BackgroundLook& entry, uint32_t windowTextColour, uint32_t windowColour);
 
 // Every value of the entry, DisplayName defaulting to the name the run was given.
 ProductSettings ReadProductSettings(const vk::RegistryKey& key, const vk::Streng& givenName);

@@ -16,8 +16,9 @@ namespace setup {
 
 namespace {
 
-// The background window is made here once it exists; until then there is nothing to show.
-void CreateBackgroundWindow(const InstallSettings&, bool /*startMinimized*/) {}
+// The window's look comes from settings further on in the stream: it is made once they are all
+// read (the start-up does that).
+void CreateBackgroundWindow(const InstallSettings&, bool /*startMinimized*/) { Context().backgroundWanted = true; }
 
 SystemVersion RunningSystemVersion() {
   const OsFacts& f = SystemOsFacts();

@@ -5,6 +5,7 @@
 #include "core/wizard_rules.h"
 #include "engine/install_context.h"
 #include "engine/texts.h"
+#include "ui/background_window.h"
 #include "ui/dialogs.h"
 #include "ui/resource_ids.h"
 #include "ui/wizard_page.h"
@@ -50,10 +51,8 @@ private:
     if (headerTitle_.empty()) headerTitle_ = setup::Context().settings.ProductName;
     SetTexts();
     // The background's title follows the language unless the product fixes it.
-    if (HWND background = BackgroundWindow(); background && !setup::Context().hasProductFlag(setup::flag::FixedDisplayTitle)) {
-      SetWindowTextW(background, vk::W(setup::text(setup::txt::LanguageTitle)));
-      InvalidateRect(background, nullptr, TRUE);
-    }
+    if (!setup::Context().hasProductFlag(setup::flag::FixedDisplayTitle))
+      SetBackgroundTitle(setup::text(setup::txt::LanguageTitle));
   }
 
   size_t Selected() {

@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include "engine/install_context.h"
+#include "ui/background_window.h"
 #include "ui/message_box.h"
 
 namespace ui {
@@ -59,5 +61,13 @@ void WindowedInteraction::OpenProgress(bool uninstaller) { ui::OpenProgress(unin
 void WindowedInteraction::CloseProgress() { ui::CloseProgress(); }
 
 void WindowedInteraction::BringProgressToFront() { ui::BringProgressToFront(); }
+
+void WindowedInteraction::ShowBackground(const setup::BackgroundLook& look, bool minimized) {
+  if (!setup::WindowsAllowed()) return;
+  void* instance = setup::Context().instance;
+  CreateBackgroundWindow(instance ? static_cast<HINSTANCE>(instance) : GetModuleHandleW(nullptr), nullptr, minimized, look);
+}
+
+void WindowedInteraction::CloseBackground() { DestroyBackgroundWindow(); }
 
 }  // namespace ui

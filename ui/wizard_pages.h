@@ -17,6 +17,8 @@ public:
   void OpenProgress(bool uninstaller) override;
   void CloseProgress() override;
   void BringProgressToFront() override;
+  void ShowBackground(const setup::BackgroundLook& look, bool minimized) override;
+  void CloseBackground() override;
 };
 
 // The pages, one file each. A page that cannot be shown goes on, but for the password.

@@ -193,8 +193,28 @@ bool ReadSettings(Run& run) {
   return true;
 }
 
-// 3. The background window comes with the window layer; its look is in run.settings.look.
-void CreateBackgroundWindow(const Run&) {}
+// The installation's background picture; nothing when it is missing, unreadable or too large.
+std::vector<uint8_t> ReadBackgroundPicture(const vk::Streng& path) {
+  constexpr DWORD kMaxPictureFile = 96u << 20;
+  std::vector<uint8_t> bytes;
+  vk::FileHandle file(CreateFileW(vk::W(path), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+  LARGE_INTEGER size;
+  if (!file.valid() || !GetFileSizeEx(file.get(), &size) || size.QuadPart <= 0 || size.QuadPart > kMaxPictureFile)
+    return bytes;
+  bytes.resize(size_t(size.QuadPart));
+  DWORD read = 0;
+  if (!ReadFile(file.get(), bytes.data(), DWORD(bytes.size()), &read, nullptr) || read != bytes.size()) bytes.clear();
+  return bytes;
+}
+
+// 3. The window behind the uninstaller's boxes and pages, as the installation left its look.
+void CreateBackgroundWindow(Run& run) {
+  setup::BackgroundLook look = LookOfEntry(run.settings.look, GetSysColor(COLOR_WINDOWTEXT), GetSysColor(COLOR_WINDOW));
+  look.maximized = run.settings.flag(setup::flag::BackgroundMaximized);
+  if (run.settings.flag(setup::flag::BackgroundBitmap) && look.bitmapSize > 0)
+    look.picture = ReadBackgroundPicture(vk::JoinPath(run.dataFolder, u"Installer Background.bmp"));
+  run.User().ShowBackground(look, setup::Context().startMinimized);
+}
 
 // 4. Uninstall.DAT, whose texts become the run's language texts.
 bool LoadUninstallData(Run& run) {

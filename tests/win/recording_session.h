@@ -56,6 +56,8 @@ public:
   void OpenProgress(bool uninstaller) override { progress.push_back(uninstaller ? "open uninstaller" : "open"); }
   void CloseProgress() override { progress.push_back("close"); }
   void BringProgressToFront() override { ++broughtToFront; }
+  void ShowBackground(const setup::BackgroundLook&, bool) override { progress.push_back("background"); }
+  void CloseBackground() override { progress.push_back("background closed"); }
 };
 
 // Texts not set read "T<n>"; %InstallDir% expands to folder.
