@@ -1,5 +1,6 @@
 #include "builder/installer_resources.h"
 
+#include <cctype>
 #include <cstring>
 
 #include "lib/bytes.h"
@@ -80,7 +81,8 @@ struct VersionNode {
   std::vector<VersionNode> children;
 };
 
-std::vector<uint8_t> Encode(const VersionNode& node) {
+// A node's length is 16 bits: `fits` turns false when one would be longer.
+std::vector<uint8_t> Encode(const VersionNode& node, bool& fits) {
   std::vector<uint8_t> out(6, 0);
   for (char16_t c : node.key) Put16(out, c);
   Put16(out, 0);
@@ -88,9 +90,10 @@ std::vector<uint8_t> Encode(const VersionNode& node) {
   out.insert(out.end(), node.value.begin(), node.value.end());
   for (const VersionNode& child : node.children) {
     Pad4(out);
-    const std::vector<uint8_t> bytes = Encode(child);
+    const std::vector<uint8_t> bytes = Encode(child, fits);
     out.insert(out.end(), bytes.begin(), bytes.end());
   }
+  if (out.size() > 0xFFFF) fits = false;
   vk::PutLe16(&out[0], uint16_t(out.size()));
   vk::PutLe16(&out[2], node.valueLength);
   vk::PutLe16(&out[4], node.type);
@@ -411,7 +414,10 @@ std::vector<uint8_t> VersionInfoBlock(const VersionInfo& info) {
   vars.children.push_back(std::move(translation));
   root.children.push_back(std::move(strings));
   root.children.push_back(std::move(vars));
-  return Encode(root);
+  bool fits = true;
+  std::vector<uint8_t> block = Encode(root, fits);
+  if (!fits) block.clear();
+  return block;
 }
 
 bool ReadVersionInfoBlock(const std::vector<uint8_t>& block, VersionInfo& info) {
@@ -482,9 +488,11 @@ bool ApplyInstallerResources(std::vector<uint8_t>& exe, const setup::InstallSett
   if (!ParseVersionNumbers(Or(options.fileVersion, settings.DisplayVersion), numbers) ||
       !ParseVersionNumbers(Or(options.productVersion, settings.DisplayVersion), numbers))
     return error = "a version number is larger than 65535", false;
+  std::vector<uint8_t> version = VersionInfoBlock(MakeVersionInfo(settings, options));
+  if (version.empty()) return error = "the version information's texts are too long (64 KiB in all at most)", false;
   // One version resource per file: the product's replaces any the engine had.
   tree.removeType(kRtVersion);
-  tree.put(kRtVersion, ResourceKey::Id(1), kLanguageEnglishUs, VersionInfoBlock(MakeVersionInfo(settings, options)));
+  tree.put(kRtVersion, ResourceKey::Id(1), kLanguageEnglishUs, std::move(version));
 
   if (!options.executionLevel.empty()) {
     const ResourceTree::Names* manifests = tree.names(kRtManifest);

@@ -69,7 +69,7 @@ struct VersionInfo {
   std::vector<std::pair<std::u16string, std::u16string>> strings;
 };
 // VS_VERSIONINFO with VS_FIXEDFILEINFO, one string table for US English in UTF-16 (040904B0)
-// and the matching Translation.
+// and the matching Translation; empty when the texts make it longer than its 16-bit lengths hold.
 std::vector<uint8_t> VersionInfoBlock(const VersionInfo& info);
 // The fixed numbers and the strings of the first string table of a VS_VERSIONINFO block; false
 // when it is damaged.

@@ -461,6 +461,43 @@ TEST(PeResources, DamagedIconFilesAreRefused) {
   EXPECT_TRUE(builder::ReadIconFile(IconFile({{16, good}, {0, PngImage(256)}}), images, why)) << why;
 }
 
+TEST(PeResources, WhatDoesNotFitIsRefusedNotCut) {
+  struct Case {
+    const char* name;
+    void (*change)(builder::InstallerResourceOptions&);
+    const char* message;
+  };
+  const Case cases[] = {
+      {"a description beyond the version block's 16-bit lengths",
+       [](builder::InstallerResourceOptions& o) { o.description = std::u16string(40000, u'x'); }, "too long"},
+      {"a picture shorter than its pixels",
+       [](builder::InstallerResourceOptions& o) {
+         Bytes dib(40, 0);
+         Put32(dib, 0, 40), Put32(dib, 4, 10), Put32(dib, 8, 10), Put16(dib, 12, 1), Put16(dib, 14, 24);
+         o.pagePictures[202] = dib;
+       },
+       "picture 202: shorter than its pixels need"},
+      {"a picture of no known kind",
+       [](builder::InstallerResourceOptions& o) { o.pagePictures[203] = Bytes(100, 7); }, "picture 203: its bitmap header"},
+      {"a level without a manifest element for it",
+       [](builder::InstallerResourceOptions& o) { o.executionLevel = "asInvoker"; }, "names no execution level"},
+  };
+  for (const Case& c : cases) {
+    Bytes pe = PeWithResources(0x10B);
+    // The manifest without its element, so that only the level's case meets it.
+    const std::string manifest = "<requestedExecutionLevel level=";
+    for (size_t i = 0x400; i + manifest.size() < pe.size(); ++i)
+      if (std::memcmp(&pe[i], manifest.data(), manifest.size()) == 0) pe[i + 1] = 'X';
+    const Bytes before = pe;
+    builder::InstallerResourceOptions o;
+    c.change(o);
+    std::string error;
+    EXPECT_FALSE(builder::ApplyInstallerResources(pe, Product(), o, error)) << c.name;
+    EXPECT_NE(error.find(c.message), std::string::npos) << c.name << ": " << error;
+    EXPECT_TRUE(pe == before) << c.name << ": the file is left as it was";
+  }
+}
+
 TEST(PeResources, VersionNumbersAndExecutionLevels) {
   struct Numbers {
     const char16_t* text;
