@@ -4,10 +4,10 @@
 //   resinfo FILE
 //
 // Prints UTF-8 lines "name=value": icons (the count ExtractIconExW finds), large and small (the
-// sizes of the icons it makes of the first icon group for the two system sizes, WxH), fixed (file and product version numbers of
-// VS_FIXEDFILEINFO, "a.b.c.d a.b.c.d"), translation (language and code page as %04x%04x,
-// "040904b0"), then one line per string of that table. Exits 1 when the file has no version
-// information, 2 on a bad command line.
+// sizes of the icons it makes of the first icon group for the two system sizes, WxH), fixed
+// (file and product version numbers of VS_FIXEDFILEINFO, "a.b.c.d a.b.c.d"), translation
+// (language and code page as %04x%04x, "040904b0"), then one line per string of that table.
+// Exits 1 when the file has no version information, 2 on a bad command line.
 #include <windows.h>
 #include <shellapi.h>
 
