@@ -12,6 +12,7 @@
 #include "core/product_flags.h"
 #include "core/settings.h"
 #include "builder/flags.h"
+#include "builder/installer_resources.h"
 
 namespace builder {
 
@@ -278,6 +279,7 @@ int InspectInstaller(const fs::path& path, Value& report, std::string& error) {
   h.set("data_size", o.header.dataSize);
   h.set("item_count", o.header.itemCount);
   h.set("archive_size", o.header.archiveSize);
+  report.set("resources", DescribeResources(o.file));
 
   int first = 0;
   auto verdict = [&](const char* name, int code) {
