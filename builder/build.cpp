@@ -7,6 +7,7 @@
 #include "core/container.h"
 #include "core/product_flags.h"
 #include "core/settings.h"
+#include "builder/installer_resources.h"
 #include "builder/pe_section.h"
 
 namespace builder {
@@ -58,6 +59,13 @@ bool BuildInstaller(const Project& project, const fs::path& engine, const fs::pa
   std::vector<uint8_t> exe;
   if (!ReadAll(engine, exe)) {
     error = "cannot read the engine \"" + engine.string() + "\"";
+    return false;
+  }
+
+  // The installer's own icon, version information and manifest go in before the data section,
+  // so that the engine checksum covers them and the uninstaller copy keeps them.
+  if (!ApplyInstallerResources(exe, project.settings, project.resources, error)) {
+    error = "the engine \"" + engine.string() + "\": " + error;
     return false;
   }
 

@@ -14,6 +14,7 @@
 #include "core/settings.h"
 #include "builder/flags.h"
 #include "builder/picture.h"
+#include "builder/installer_resources.h"
 
 namespace builder {
 
@@ -301,6 +302,7 @@ int InspectInstaller(const fs::path& path, Value& report, std::string& error) {
   h.set("data_size", o.header.dataSize);
   h.set("item_count", o.header.itemCount);
   h.set("archive_size", o.header.archiveSize);
+  report.set("resources", DescribeResources(o.file));
 
   int first = 0;
   auto verdict = [&](const char* name, int code) {

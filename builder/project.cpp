@@ -13,6 +13,7 @@
 #include "builder/catalogue.h"
 #include "builder/flags.h"
 #include "builder/picture.h"
+#include "builder/installer_resources.h"
 #include "builder/toml_reader.h"
 
 namespace builder {
@@ -69,6 +70,7 @@ public:
     section(top, "archive", &Loader::archive);
     section(top, "wizard", &Loader::wizard);
     section(top, "look", &Loader::look);
+    section(top, "version_info", &Loader::versionInfo);
     section(top, "batches", &Loader::batches);
     section(top, "upgrade", &Loader::upgrade);
     section(top, "master", &Loader::master);
@@ -88,6 +90,7 @@ public:
     list(top, "close_programs", &Loader::closeProgram);
     languages(top);
     top.finish();
+    CheckInstallerResourceKeys(p_.settings, p_.resources, file_, d_);
     return d_.ok();
   }
 
@@ -249,7 +252,7 @@ private:
     if (!wide(r, "name", s.ProductName) || s.ProductName.empty()) {
       if (!r.has("name")) d_.errors.push_back({file_, 0, "product.name", "every product needs a name"});
     }
-    wide(r, "version", s.DisplayVersion);
+    if (wide(r, "version", s.DisplayVersion)) p_.resources.versionLine = LineOf(*r.get("version"));
     wide(r, "publisher", s.Publisher);
     wide(r, "description", s.ProductDescription);
     wide(r, "install_folder", s.DefaultInstallFolder);
@@ -268,8 +271,9 @@ private:
     cp1252(r, "previous_install_text", s.PreviousInstallText);
     wide(r, "title", s.InstallerTitle);
     wide(r, "password", s.InstallPassword);
-    fileContent(r, "icon", s.ProductIcon);
-    fileContent(r, "uninstaller_icon", s.UninstallerIcon);
+    if (fileContent(r, "icon", s.ProductIcon)) CheckIconKey(r, "icon", s.ProductIcon);
+    if (fileContent(r, "uninstaller_icon", s.UninstallerIcon)) CheckIconKey(r, "uninstaller_icon", s.UninstallerIcon);
+    ReadExecutionLevelKey(r, p_.resources);
     cp1252(r, "support_offer", s.SupportOffer);
     if (auto a = r.choice("automatic_mode", {{"unchanged", 0}, {"on", 1}, {"off", 2}})) s.AutomaticModeByte = uint8_t(*a);
     if (const toml::node* n = r.get("uninstaller_time")) storedTime(r, "uninstaller_time", *n, s.UninstallerTime);
@@ -450,6 +454,8 @@ private:
                                        std::to_string(*tpi));
     s.BitmapTPI = int32_t(*tpi);
   }
+
+  void versionInfo(TableReader& r) { ReadVersionInfoKeys(r, p_.resources); }
 
   void batches(TableReader& r) {
     auto& s = p_.settings;

@@ -10,6 +10,7 @@
 #include "core/archive.h"
 #include "core/settings.h"
 #include "builder/diagnostics.h"
+#include "builder/installer_resources.h"
 
 namespace builder {
 
@@ -48,6 +49,7 @@ struct Project {
   std::vector<ProjectFile> files;
   std::vector<std::string> languages;  // as chosen, in order
   PagePictures pagePictures;
+  InstallerResourceOptions resources;  // the installer file's own icon, version information, manifest
 };
 
 // Reads and checks the project; false with every problem found in diagnostics.

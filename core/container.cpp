@@ -1,5 +1,6 @@
 #include "core/container.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "lib/bytes.h"
@@ -257,6 +258,18 @@ int BuildEngineImage(const ByteSource& file, const SectionLocation& loc, const B
     if (pointer != 0 && pointer >= removedEnd) PutLe32(to + 20, pointer - loc.rawSize);
   }
   std::memset(table + size_t(loc.sectionCount - 1) * kSectionEntrySize, 0, kSectionEntrySize);
+  // The loader wants the image size to be the end of the last section rounded up to the section
+  // alignment; the lowered size need not be either when the section's raw and mapped sizes differ.
+  const uint32_t alignment = Le32(pe + 24 + 32);
+  if (alignment != 0 && (alignment & (alignment - 1)) == 0) {
+    uint64_t end = 0;
+    for (uint32_t i = 0; i + 1 < loc.sectionCount; ++i) {
+      const uint8_t* entry = table + size_t(i) * kSectionEntrySize;
+      end = std::max<uint64_t>(end, uint64_t(Le32(entry + 12)) + Le32(entry + 8));
+    }
+    end = (end + alignment - 1) & ~uint64_t(alignment - 1);
+    if (end != 0 && end <= 0xFFFFFFFFu) PutLe32(pe + 80, uint32_t(end));
+  }
   return kOk;
 }
 

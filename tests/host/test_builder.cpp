@@ -86,6 +86,14 @@ TEST(BuilderProject, ProblemsNameTheFileTheLineAndTheKey) {
       {"[product]\nname = \"X\"\n[wizard]\nlicense = [\"a\", \"a\", \"a\", \"a\", \"a\", \"a\", \"a\", \"a\", \"a\", \"a\", \"a\", "
        "\"a\", \"a\", \"a\", \"a\", \"a\", \"a\", \"a\", \"a\", \"a\", \"a\"]\n",
        "wizard.license: cannot read file"},
+      {"[product]\nname = \"X\"\nicon = \"files/readme.txt\"\n",
+       "project.toml:3: product.icon: \"files/readme.txt\": not an icon \\(.ico\\) file"},
+      {"[product]\nname = \"X\"\nexecution_level = \"admin\"\n",
+       "project.toml:3: product.execution_level: expected one of \"asInvoker\", \"highestAvailable\""},
+      {"[product]\nname = \"X\"\n[version_info]\nfile_version = \"1.99999\"\n",
+       "project.toml:4: version_info.file_version: each number of a version must be at most 65535"},
+      {"[product]\nname = \"X\"\nversion = \"2024.100000\"\n[version_info]\nfile_version = \"24.1\"\n",
+       "project.toml:3: product.version: the installer's version information holds numbers up to 65535 only"},
       {"[product\nname = \"X\"\n", "project.toml:1: "},  // TOML syntax
   };
   Workspace ws;
@@ -252,6 +260,39 @@ TEST(BuilderBuild, TheSameInputsGiveTheSameInstaller) {
   const std::string first = build(toml);
   EXPECT_EQ(build(toml), first);
   EXPECT_NE(build(toml + "key = \"0011223344556677\"\n"), first) << "another key, another installer";
+}
+
+TEST(BuilderBuild, TheInstallerFileCarriesTheIconAndVersionInformation) {
+  Workspace ws;
+  // A 16x16 icon of 32 bits: header, pixels, mask.
+  std::string image("\x28\0\0\0\x10\0\0\0\x20\0\0\0\x01\0\x20\0", 16);
+  image += std::string(24, '\0') + std::string(16 * 16 * 4, '\x7F') + std::string(64, '\0');
+  std::string ico("\0\0\1\0\1\0\x10\x10\0\0\1\0\x20\0", 14);
+  ico += std::string{char(image.size() & 0xFF), char(image.size() >> 8), 0, 0, 22, 0, 0, 0} + image;
+  WriteText(ws.dir() / "files/app.ico", ico);
+  const std::string toml =
+      "[product]\nname = \"Tiny\"\nversion = \"2024.100000\"\npublisher = \"Tiny Works\"\nicon = \"files/app.ico\"\n"
+      "[version_info]\nfile_version = \"24.1\"\nproduct_version = \"24.1.7 beta\"\ncompany = \"Other Works\"\n";
+  builder::Project project;
+  builder::Diagnostics d;
+  ASSERT_TRUE(builder::LoadProject(ws.project(toml), project, d)) << d.text();
+  const fs::path out = ws.dir() / "setup.exe";
+  builder::BuildReport report;
+  std::string error;
+  ASSERT_TRUE(builder::BuildInstaller(project, ws.engine(), out, nullptr, report, error)) << error;
+  builder::Value v;
+  ASSERT_EQ(builder::InspectInstaller(out, v, error), 0) << error;
+  std::ostringstream text;
+  v.writeText(text);
+  for (const char* line : {"icon:\n    [0]: 16x16, 32 bits (image 1, 1128 bytes)", "file_version_numbers: 24.1.0.0",
+                           "product_version_numbers: 24.1.7.0", "CompanyName: Other Works", "FileDescription: Tiny Setup",
+                           "FileVersion: 24.1\n", "ProductVersion: 24.1.7 beta"})
+    EXPECT_NE(text.str().find(line), std::string::npos) << line << " in:\n" << text.str();
+
+  // A level needs a manifest to hold it, which this engine lacks.
+  project.resources.executionLevel = "asInvoker";
+  EXPECT_FALSE(builder::BuildInstaller(project, ws.engine(), out, nullptr, report, error));
+  EXPECT_NE(error.find("no manifest"), std::string::npos) << error;
 }
 
 TEST(BuilderBuild, DamageIsReportedByInspectAndExtract) {

@@ -541,6 +541,21 @@ TEST(EngineImage, SectionInTheMiddleIsCutOutAndTheHeadersMended) {
   }
 }
 
+// With a section alignment, the copy's image size is the end of its last section rounded up to
+// it: the lowered size would not be a multiple of the alignment, which the loader refuses.
+TEST(EngineImage, ImageSizeStaysAlignedToTheSections) {
+  Pe pe = BuildPe({{".text", Noise(700, 1)}, {".data", Noise(90, 2)}, {".rsrc", Noise(300, 3)}, {".setup", Noise(900, 4)}});
+  SetU32(pe.file, pe.peOffset + 24 + 32, 0x1000);
+  MemorySource src(pe.file);
+  SectionLocation loc;
+  ASSERT_EQ(FindSetupSection(src, loc), kOk);
+  Bytes front, image;
+  ASSERT_EQ(ReadFront(src, loc, front), kOk);
+  ASSERT_EQ(BuildEngineImage(src, loc, front, kBuildEngineImage, image), kOk);
+  EXPECT_NE((GetU32(pe.file, pe.peOffset + 80) - loc.rawSize) % 0x1000, 0u) << "the fixture shows the fault";
+  EXPECT_EQ(GetU32(image, pe.peOffset + 80), 0x4000u) << ".rsrc at 0x3000, 300 bytes";
+}
+
 TEST(EngineImage, LastSectionAndFlagClear) {
   const Bytes overlay = Noise(48, 8);
   const Pe pe = BuildPe({{".text", Noise(700, 1)}, {".data", Noise(90, 2)}, {".rsrc", Noise(300, 3)},

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "lib/win32/system_library.h"
 #include "core/background_look.h"
 #include "engine/product_key.h"
 #include "ui/background_window.h"
@@ -97,8 +98,8 @@ setup::BackgroundLook Plain(setup::Colour colour) {
 
 TEST(BackgroundWindow, GradientThroughTheSystemAndInBands) {
   const setup::Colour top = MakeColour(10, 60, 200), bottom = MakeColour(240, 200, 0);
-  const auto gradientFill = reinterpret_cast<ui::GradientFillFunction*>(
-      GetProcAddress(LoadLibraryW(L"msimg32.dll"), "GradientFill"));
+  const vk::Library msimg32 = vk::LoadSystemLibrary(L"msimg32.dll");
+  ui::GradientFillFunction* const gradientFill = msimg32.GetProc<ui::GradientFillFunction>("GradientFill");
   ASSERT_NE(gradientFill, nullptr);
   for (bool bands : {false, true}) {
     Canvas canvas(64, 448);
@@ -148,15 +149,25 @@ TEST(BackgroundWindow, TitlePlacesAndShrinking) {
                                     << box.right << "," << box.bottom);
     EXPECT_GE(box.left, marginX);
     EXPECT_LE(box.right, r.width) << "never wider than the window";
-    if (r.position <= 3) EXPECT_LT(box.top, r.height / 8);
+    if (r.position <= 3) {
+      EXPECT_LT(box.top, r.height / 8);
+    }
     if (r.position >= 4) {
       EXPECT_GT(box.top, r.height * 3 / 4);
       EXPECT_LE(box.bottom, r.height - marginY);
     }
-    if (r.position == 5) EXPECT_LE(std::abs(int(box.left + box.right) - r.width), 30) << "centred";
-    if (r.position == 1) EXPECT_LT(box.left, 20);
-    if (r.position == 6) EXPECT_GT(box.right, r.width - 30);
-    if (r.width == 240) EXPECT_LT(box.bottom - box.top, 40) << "shrunk from 26 points";
+    if (r.position == 5) {
+      EXPECT_LE(std::abs(int(box.left + box.right) - r.width), 30) << "centred";
+    }
+    if (r.position == 1) {
+      EXPECT_LT(box.left, 20);
+    }
+    if (r.position == 6) {
+      EXPECT_GT(box.right, r.width - 30);
+    }
+    if (r.width == 240) {
+      EXPECT_LT(box.bottom - box.top, 40) << "shrunk from 26 points";
+    }
   }
 }
 
