@@ -44,6 +44,9 @@ constexpr uintmax_t kMaxPictureFile = uintmax_t(64) << 20;
 // caption at their own size.
 constexpr PictureLimits kPagePictureLimits{1024, 1024, 1024 * 1024};
 constexpr PictureLimits kButtonPictureLimits{32, 32, 32 * 32};
+// The engine's own bitmap resources that they replace (ui/resource_ids.h).
+constexpr uint16_t kSidePictureId = 201, kHeaderBandId = 202, kAcceptButtonId = 203, kCancelButtonId = 204,
+                   kBrowseButtonId = 205;
 
 class Loader {
 public:
@@ -381,22 +384,22 @@ private:
     setInt(r, "progress_placement", s.ProgressPlacement, 0, 0xFFFFFFFF);
     setInt(r, "status_hold_ms", s.StatusHoldTime, 0, 9999);
     if (auto c = r.color("label_color")) s.LabelColor = *c;
-    auto& pictures = p_.pagePictures;
-    pagePicture(r, "side_picture", pictures.side, false);
-    pagePicture(r, "header_picture", pictures.header, false);
-    pagePicture(r, "accept_button_picture", pictures.acceptButton, true);
-    pagePicture(r, "cancel_button_picture", pictures.cancelButton, true);
-    pagePicture(r, "browse_button_picture", pictures.browseButton, true);
+    pagePicture(r, "side_picture", kSidePictureId, false);
+    pagePicture(r, "header_picture", kHeaderBandId, false);
+    pagePicture(r, "accept_button_picture", kAcceptButtonId, true);
+    pagePicture(r, "cancel_button_picture", kCancelButtonId, true);
+    pagePicture(r, "browse_button_picture", kBrowseButtonId, true);
   }
 
   // The pages copy side and header pictures without blending, so transparency is laid over white
   // here; the buttons blend their images, which the system takes premultiplied.
-  void pagePicture(TableReader& r, std::string_view key, std::string& out, bool button) {
+  void pagePicture(TableReader& r, std::string_view key, uint16_t id, bool button) {
     Picture pic;
     if (!picture(r, key, pic, button ? kButtonPictureLimits : kPagePictureLimits)) return;
     if (button && !((p_.productFlags2 >> setup::flag2::ButtonImages) & 1))
       return r.error(key, "button pictures show only with [options] button_images = true");
-    out = Dib(button ? Premultiplied(pic) : Flattened(pic, 0xFFFFFF));
+    const std::string dib = Dib(button ? Premultiplied(pic) : Flattened(pic, 0xFFFFFF));
+    p_.resources.pagePictures[id].assign(dib.begin(), dib.end());
   }
 
   void look(TableReader& r) {

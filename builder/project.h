@@ -30,16 +30,6 @@ struct ArchiveSettings {
   std::array<uint8_t, 8> key{};
 };
 
-// Pictures that replace the engine's own on the wizard pages, as bitmap resources hold them (DIBs,
-// without a file header); empty: the engine's own picture.
-struct PagePictures {
-  std::string side;          // the picture panel of the pages with a picture (styles 1 and 3)
-  std::string header;        // the header band (style 2)
-  std::string acceptButton;  // before the forward button's caption
-  std::string cancelButton;
-  std::string browseButton;
-};
-
 struct Project {
   std::filesystem::path file;     // the project file
   std::filesystem::path baseDir;  // relative paths in it start here
@@ -48,7 +38,6 @@ struct Project {
   ArchiveSettings archive;
   std::vector<ProjectFile> files;
   std::vector<std::string> languages;  // as chosen, in order
-  PagePictures pagePictures;
   InstallerResourceOptions resources;  // the installer file's own icon, version information, manifest
 };
 

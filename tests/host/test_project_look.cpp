@@ -35,8 +35,12 @@ builder::Picture Decoded(const std::string& bytes) {
   return p;
 }
 
-// A DIB as a bitmap resource holds it, read through a file header put in front of it.
-builder::Picture FromDib(const std::string& dib) {
+// A page picture as its bitmap resource will hold it (a DIB), read through a file header put in
+// front of it; an empty picture when the project gives none.
+builder::Picture PagePicture(const builder::Project& p, uint16_t id) {
+  const auto it = p.resources.pagePictures.find(id);
+  if (it == p.resources.pagePictures.end()) return {};
+  const std::string dib(it->second.begin(), it->second.end());
   const uint32_t palette = uint32_t(uint8_t(dib[32])) * 4;
   return Decoded("BM" + LE32(uint32_t(14 + dib.size())) + LE32(0) + LE32(14 + 40 + palette) + dib);
 }
@@ -73,7 +77,7 @@ TEST_F(LookProject, GoodValuesReachTheSettings) {
       {"", [](const auto& p) {
          EXPECT_EQ(p.settings.TitleSize, 1.0) << "a title at the window's own size unless asked otherwise";
          EXPECT_TRUE(p.settings.BackgroundBitmap.empty());
-         EXPECT_TRUE(p.pagePictures.side.empty());
+         EXPECT_TRUE(p.resources.pagePictures.empty());
        }},
       {"[look]\ntitle_size = 2\ncopyright_size = 0.75\ncopyright_position = 5\ncopyright_text = \"(c)\"\n",
        [](const auto& p) {
@@ -128,15 +132,16 @@ TEST_F(LookProject, GoodValuesReachTheSettings) {
        "header_picture = \"pictures/palette.bmp\"\naccept_button_picture = \"pictures/alpha.png\"\n"
        "cancel_button_picture = \"pictures/rgb.png\"\nbrowse_button_picture = \"pictures/palette.bmp\"\n",
        [](const auto& p) {
-         const builder::Picture side = FromDib(p.pagePictures.side);
+         // By the ids of the engine's own pictures that they replace.
+         const builder::Picture side = PagePicture(p, 201);
          EXPECT_EQ(side.bitCount, 24) << "laid over white";
          EXPECT_EQ(side.pixel(0, 0), 0xFFFF7F7Fu);
-         EXPECT_EQ(FromDib(p.pagePictures.header).bitCount, 8);
-         const builder::Picture accept = FromDib(p.pagePictures.acceptButton);
+         EXPECT_EQ(PagePicture(p, 202).bitCount, 8);
+         const builder::Picture accept = PagePicture(p, 203);
          EXPECT_EQ(accept.bitCount, 32);
          EXPECT_EQ(accept.pixel(0, 0), 0x80800000u) << "premultiplied";
-         EXPECT_EQ(FromDib(p.pagePictures.cancelButton).pixel(0, 0), 0xFF102030u);
-         EXPECT_FALSE(p.pagePictures.browseButton.empty());
+         EXPECT_EQ(PagePicture(p, 204).pixel(0, 0), 0xFF102030u);
+         EXPECT_EQ(PagePicture(p, 205).bitCount, 8);
        }},
   };
   for (const Case& c : cases) {
