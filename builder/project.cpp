@@ -737,7 +737,7 @@ private:
     if (auto v = r.boolean("startup")) s.startup = *v;
     Streng folder;
     if (wide(r, "folder", folder)) s.folder = vk::EncodeNarrowPath(folder);
-    setInt(r, "window_state", s.windowState, 0, 255);
+    setInt(r, "window_state", s.windowState, 0, 2);
     if (auto v = r.boolean("keep_at_uninstall"); v && *v) s.options |= 1;
     if (auto v = r.boolean("expand_target"); v && *v) s.options |= 2;
     if (auto v = r.boolean("quiet_failure"); v && *v) s.options |= 4;

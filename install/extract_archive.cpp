@@ -83,7 +83,7 @@ void RequestShortcut(const ArchiveEntry& e, const vk::Streng& target) {
   s.name = vk::Utf8ToStreng(e.textA);
   s.icon = e.textB;
   s.arguments = vk::Cp1252ToStreng(e.textC);
-  s.folder = e.textD;
+  s.startIn = vk::DecodeNarrowPath(e.textD);
   Context().settings.Shortcuts.push_back(std::move(s));
 }
 

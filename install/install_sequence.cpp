@@ -80,7 +80,7 @@ const Phase kPhases[] = {
     {"RunUpgradeBatch", when::Upgrade, RunUpgradeBatch},
     {"RunReinstallBatch", when::ReinstallBatchRuns, RunReinstallBatch},
     {"InstallArchive", nullptr, InstallArchive},
-    {"CreateShortcuts", nullptr, [](InstallRun&) { SetProgress(97); }},
+    {"CreateShortcuts", nullptr, CreateShortcuts},
     {"WriteRegistryEntries", nullptr, [](InstallRun&) { SetProgress(98); }},
     {"CopyUninstallerFiles", nullptr, [](InstallRun&) { CopyUninstallerFiles(); }},
     {"RegisterUninstall", nullptr, [](InstallRun&) { RegisterUninstall(); }},

@@ -30,6 +30,7 @@ void RunPostInstallationBatch(InstallRun& run);
 void RunExitBatch(InstallRun& run);
 
 void InstallArchive(InstallRun& run);
+void CreateShortcuts(InstallRun& run);
 void SaveUninstallData(InstallRun& run);
 void NotifyRunKind(InstallRun& run);
 void RemoveEmptyFolders(InstallRun& run);

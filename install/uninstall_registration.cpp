@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <array>
 #include <vector>
 
@@ -167,7 +168,9 @@ vk::Streng SaveUninstallerIcon() {
     AddFailureLine(path);
     return {};
   }
-  RecordFile(path);
+  // The shortcut phase may have written and recorded it for the uninstaller's shortcuts already.
+  const auto& records = C().removalRecords;
+  if (std::none_of(records.begin(), records.end(), [&](const auto& r) { return r.path == path; })) RecordFile(path);
   return path;
 }
 
@@ -272,7 +275,9 @@ vk::Streng SaveProductIcon() {
     AddFailureLine(path);
     return {};
   }
-  RecordFile(path);
+  // The shortcut phase may have written and recorded it for the uninstaller's shortcuts already.
+  const auto& records = C().removalRecords;
+  if (std::none_of(records.begin(), records.end(), [&](const auto& r) { return r.path == path; })) RecordFile(path);
   return path;
 }
 

@@ -4,6 +4,7 @@
 #include <fstream>
 #include <regex>
 #include <sstream>
+#include <tuple>
 
 #include "core/container.h"
 #include "core/settings.h"
@@ -103,6 +104,68 @@ TEST(BuilderProject, ProblemsNameTheFileTheLineAndTheKey) {
     EXPECT_FALSE(builder::LoadProject(ws.project(c.toml), project, d)) << c.toml;
     EXPECT_TRUE(std::regex_search(d.text(), std::regex(c.expected))) << "expected /" << c.expected << "/ in:\n" << d.text();
   }
+}
+
+TEST(BuilderProject, ShortcutKeysReachTheFieldsTheEngineReads) {
+  Workspace ws;
+  builder::Project project;
+  builder::Diagnostics d;
+  ASSERT_TRUE(builder::LoadProject(ws.project(R"(
+[product]
+name = "X"
+desktop_folder = "X Tools"
+[root_shortcut]
+name = "Start X"
+command = '"%InstallDrive%\x.exe" /portable'
+[taskbar_pin]
+name = "X"
+command = '"%InstallDir%\x.exe"'
+[[files]]
+source = "files/readme.txt"
+start_menu_shortcut = true
+shortcut_name = "Readme"
+shortcut_arguments = "/r"
+shortcut_start_in = "%InstallDir%\\docs"
+[[shortcuts]]
+target = "x.exe"
+name = "Tools\\X"
+icon = "x.ico"
+arguments = "-a"
+start_in = "%InstallDir%"
+startup = true
+folder = "%InstallDir%\\links"
+window_state = 2
+keep_at_uninstall = true
+quiet_failure = true
+)"), project, d)) << d.text();
+  const setup::InstallSettings& s = project.settings;
+  EXPECT_EQ(s.DesktopFolder, u"X Tools");
+  EXPECT_EQ(s.RootShortcutName, u"Start X");
+  EXPECT_EQ(s.RootShortcutCommand, u"\"%InstallDrive%\\x.exe\" /portable");
+  EXPECT_EQ(s.TaskbarPinCommand, u"\"%InstallDir%\\x.exe\"");
+  ASSERT_EQ(s.Shortcuts.size(), 1u);
+  const setup::ShortcutEntry& l = s.Shortcuts[0];
+  EXPECT_EQ(l.target, u"x.exe");
+  EXPECT_EQ(l.name, u"Tools\\X");
+  EXPECT_EQ(l.icon, u"x.ico");
+  EXPECT_EQ(l.arguments, u"-a");
+  EXPECT_EQ(l.startIn, u"%InstallDir%");
+  EXPECT_EQ(std::make_tuple(l.desktop, l.startMenu, l.startup), std::make_tuple(uint8_t(0), uint8_t(0), uint8_t(1)));
+  EXPECT_EQ(l.folder, "%InstallDir%\\links");
+  EXPECT_EQ(l.windowState, 2);
+  EXPECT_EQ(l.options, 1 | 4) << "keep at uninstall and quiet failure, the target's macros left alone";
+  ASSERT_EQ(project.files.size(), 1u);
+  const setup::ArchiveEntry& e = project.files[0].entry;
+  EXPECT_EQ(e.flags & 3u, 2u);
+  EXPECT_EQ(e.textA, "Readme");
+  EXPECT_EQ(e.textC, "/r");
+  EXPECT_EQ(e.textD, "%InstallDir%\\docs") << "the start-in folder, in the 8-bit path form";
+
+  builder::Project wrong;
+  builder::Diagnostics why;
+  EXPECT_FALSE(builder::LoadProject(ws.project("[product]\nname = \"X\"\n[[shortcuts]]\ntarget = \"x.exe\"\nwindow_state = 3\n"),
+                                    wrong, why));
+  EXPECT_NE(std::string::npos, why.text().find("shortcuts[0].window_state: must be between 0 and 2")) << why.text();
 }
 
 TEST(BuilderProject, ListsAreBoundedLikeTheEngineBoundsThem) {
