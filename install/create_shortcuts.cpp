@@ -279,8 +279,14 @@ void PinToTaskbar() {
     SetCurrentItem(u"Pin to taskbar");
     const vk::Streng temporary = vk::JoinPath(TemporaryFolder(), name + u".lnk");
     if (!CreateShellLink(temporary, split.program, split.arguments, {}, {}, 0)) return AddFailureLine(temporary);
-    const bool pinned = reinterpret_cast<INT_PTR>(ShellExecuteW(nullptr, L"taskbarpin", vk::W(temporary), nullptr,
-                                                                nullptr, SW_SHOWNORMAL)) > 32;
+    // The shell reports a refused verb to the log only: a silent run shows no box of its own.
+    SHELLEXECUTEINFOW verb = {};
+    verb.cbSize = sizeof verb;
+    verb.fMask = SEE_MASK_FLAG_NO_UI;
+    verb.lpVerb = L"taskbarpin";
+    verb.lpFile = vk::W(temporary);
+    verb.nShow = SW_SHOWNORMAL;
+    const bool pinned = ShellExecuteExW(&verb) != FALSE;
     const vk::Streng error = pinned ? vk::Streng() : vk::LastSystemErrorText();
     LogPrintW(u"Pin to taskbar(%s): %s\r\n", split.program, pinned ? u"OK" : u"FAIL");
     if (!pinned) LogTextW(error + u"\r\n");

@@ -90,8 +90,8 @@ protected:
     fs::remove_all(dir_);
   }
 
-  fs::path Target() const { return DriveC() / folder_; }
-  std::string WindowsTarget() const { return "C:\\" + folder_; }
+  fs::path Target() const { return root_ / folder_; }
+  std::string WindowsTarget() const { return windowsRoot_ + folder_; }
   fs::path DataFile() const { return Target() / "uninst" / "Uninstall.DAT"; }
   std::string Log() const { return ReadFile(Target() / "uninst" / "Install.log"); }
 
@@ -122,6 +122,8 @@ protected:
   std::string name_ = "Links Sample";
   std::string folder_ = "e2e-links";
   std::string product_;
+  fs::path root_ = DriveC();  // the drive the product goes to, and its Windows name
+  std::string windowsRoot_ = "C:\\";
 };
 
 TEST_F(ShortcutTest, OneRecordInThreePlacesAndAFolderIsReadBackRecordedAndRemoved) {
@@ -256,6 +258,81 @@ TEST_F(ShortcutTest, ADesktopFolderWithItsIcon) {
   ASSERT_NO_FATAL_FAILURE(Uninstall());
   const e2e::Output gone = e2e::RunWindowsProgram("cmd", {"/c", "if exist \"" + folder + "\" echo still"}, false);
   EXPECT_EQ(std::string::npos, gone.out.find("still")) << "the desktop folder stays";
+}
+
+// A drive letter of the prefix that Wine reports as removable, for the test's lifetime.
+class RemovableDrive {
+public:
+  explicit RemovableDrive(const fs::path& folder) {
+    fs::create_directories(folder);
+    made_ = e2e::RunWindowsProgram(e2e::SupportDir() + "/usbdrive.exe", {"r", folder.string()}, false).linuxStatus == 0;
+  }
+  ~RemovableDrive() { e2e::RunWindowsProgram(e2e::SupportDir() + "/usbdrive.exe", {"r"}, false); }
+  bool made() const { return made_; }
+
+private:
+  bool made_ = false;
+};
+
+TEST_F(ShortcutTest, OnARemovableDriveOnlyTheRootShortcutIsMade) {
+  const fs::path stick = dir_ / "stick";
+  RemovableDrive drive(stick);
+  ASSERT_TRUE(drive.made()) << "usbdrive could not add the removable drive";
+  root_ = stick;
+  windowsRoot_ = "R:\\";
+  ASSERT_NO_FATAL_FAILURE(Install("no_shortcuts_on_removable = true\nuninstaller_start_menu_shortcut = true",
+                                  "[[shortcuts]]\ntarget = \"app.exe\"\nname = \"Links App\"\nstart_menu = true\n"
+                                  "desktop = true\n[root_shortcut]\nname = \"Start %ProductName%\"\n"
+                                  "command = '\"%InstallDir%\\app.exe\" /portable'\n"
+                                  "[taskbar_pin]\ncommand = '\"%InstallDir%\\app.exe\"'\n"));
+  const std::vector<LogLink> links = LinkLines(Log());
+  ASSERT_EQ(1u, links.size()) << Log();
+  EXPECT_EQ("Root ", links[0].kind);
+  EXPECT_EQ("Start Links Sample", links[0].name);
+  EXPECT_EQ("R:\\Start Links Sample.lnk", links[0].path);
+  EXPECT_EQ(std::string::npos, Log().find("Pin to taskbar")) << "no pin from a removable drive";
+  const Fields link = ReadLink(links[0].path);
+  ASSERT_FALSE(link.empty());
+  EXPECT_EQ(WindowsTarget() + "\\app.exe", link.at("target"));
+  EXPECT_EQ("/portable", link.at("arguments"));
+  EXPECT_EQ(WindowsTarget(), link.at("workdir"));
+  EXPECT_TRUE(Has(Records(DataFile()), links[0].path));
+
+  ASSERT_NO_FATAL_FAILURE(Uninstall());
+  EXPECT_FALSE(fs::exists(stick / "Start Links Sample.lnk"));
+}
+
+TEST_F(ShortcutTest, TheTaskbarPinIsTriedOnWindows7Only) {
+  struct Case {
+    const char* version;
+    bool tried;
+  } cases[] = {{"win7", true}, {"win10", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.version);
+    e2e::RunWindowsProgram("reg", {"add", "HKCU\\Software\\Wine", "/v", "Version", "/d", c.version, "/f"}, false);
+    Install("", "[taskbar_pin]\nname = \"Pinned Links\"\ncommand = '\"%InstallDir%\\app.exe\" -p'\n");
+    e2e::RunWindowsProgram("reg", {"delete", "HKCU\\Software\\Wine", "/v", "Version", "/f"}, false);
+    if (HasFatalFailure()) return;
+    const std::string log = Log();
+    const std::string line = "Pin to taskbar(" + WindowsTarget() + "\\app.exe): ";
+    const size_t at = log.find(line);
+    const bool pinnedCopyRecorded =
+        ReadFile(DataFile()).find("\\Microsoft\\Internet Explorer\\Quick Launch\\User Pinned\\TaskBar\\Pinned Links.lnk") !=
+        std::string::npos;
+    if (c.tried) {
+      ASSERT_NE(std::string::npos, at) << log;
+      const std::string outcome = log.substr(at + line.size(), 4);
+      EXPECT_TRUE(outcome == "OK\r\n" || outcome == "FAIL") << outcome;
+      EXPECT_TRUE(pinnedCopyRecorded) << ReadFile(DataFile());
+    } else {
+      EXPECT_EQ(std::string::npos, log.find("Pin to taskbar")) << log;
+      EXPECT_FALSE(pinnedCopyRecorded);
+    }
+    // The temporary shortcut is gone either way.
+    const e2e::Output temp = e2e::RunWindowsProgram("cmd", {"/c", "if exist \"%TEMP%\\Pinned Links.lnk\" echo left"}, false);
+    EXPECT_EQ(std::string::npos, temp.out.find("left"));
+    Uninstall();
+  }
 }
 
 }  // namespace
