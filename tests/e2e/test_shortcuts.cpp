@@ -4,12 +4,17 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <regex>
+#include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/e2e/harness.h"
@@ -73,6 +78,21 @@ bool Has(const std::vector<std::string>& records, const std::string& record) {
   return false;
 }
 
+// Every file and folder below drive C, except the temporary folders that Wine and the runs use.
+std::set<std::string> DriveCListing() {
+  std::set<std::string> paths;
+  for (auto it = fs::recursive_directory_iterator(DriveC(), fs::directory_options::skip_permission_denied);
+       it != fs::recursive_directory_iterator(); ++it) {
+    const std::string path = fs::relative(it->path(), DriveC()).string();
+    if (path.find("/Temp") != std::string::npos || path.find("windows/temp") != std::string::npos) {
+      if (it->is_directory()) it.disable_recursion_pending();
+      continue;
+    }
+    paths.insert(path);
+  }
+  return paths;
+}
+
 std::string Folder(const std::string& windowsPath) { return windowsPath.substr(0, windowsPath.rfind('\\')); }
 
 class ShortcutTest : public ::testing::Test {
@@ -127,6 +147,7 @@ protected:
 };
 
 TEST_F(ShortcutTest, OneRecordInThreePlacesAndAFolderIsReadBackRecordedAndRemoved) {
+  const std::set<std::string> before = DriveCListing();
   ASSERT_NO_FATAL_FAILURE(Install("", "[[shortcuts]]\ntarget = \"app.exe\"\nname = \"Links App\"\n"
                                       "arguments = \"--go %InstallDir%\"\nicon = \"%InstallDir%\\\\bin\\\\tool.exe\"\n"
                                       "desktop = true\nstart_menu = true\nstartup = true\n"
@@ -157,6 +178,27 @@ TEST_F(ShortcutTest, OneRecordInThreePlacesAndAFolderIsReadBackRecordedAndRemove
 
   ASSERT_NO_FATAL_FAILURE(Uninstall());
   for (const LogLink& l : links) EXPECT_TRUE(ReadLink(l.path).empty()) << l.path << " stays";
+  // The uninstaller's own folder goes last, after it has ended.
+  for (int i = 0; i < 300 && fs::exists(Target()); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  const std::set<std::string> after = DriveCListing();
+  std::vector<std::string> added;
+  std::set_difference(after.begin(), after.end(), before.begin(), before.end(), std::back_inserter(added));
+  EXPECT_TRUE(added.empty()) << "left behind: " << added.front();
+}
+
+TEST_F(ShortcutTest, AShortcutThatCannotBeMadeIsAFailureUnlessQuiet) {
+  for (const bool quiet : {false, true}) {
+    SCOPED_TRACE(quiet);
+    // The folder would have to be where a file of the product lies.
+    Install("", std::string("[[shortcuts]]\ntarget = \"app.exe\"\nname = \"Blocked\"\nfolder = \"%InstallDir%\\\\app.exe\"\n") +
+                    "quiet_failure = " + (quiet ? "true" : "false") + "\n");
+    if (HasFatalFailure()) return;
+    const std::string log = Log();
+    const std::string path = WindowsTarget() + "\\app.exe\\Blocked.lnk";
+    EXPECT_EQ(quiet, log.find(path) == std::string::npos) << log;
+    EXPECT_FALSE(Has(Records(DataFile()), path));
+    Uninstall();
+  }
 }
 
 TEST_F(ShortcutTest, RulesOfTheLoop) {
