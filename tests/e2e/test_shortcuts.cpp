@@ -269,9 +269,9 @@ TEST_F(ShortcutTest, RulesOfTheLoop) {
   e2e::RunWindowsProgram("cmd", {"/c", "rd", Folder(startupEditor.path)}, false);
 }
 
-TEST_F(ShortcutTest, ADesktopFolderWithItsIcon) {
+TEST_F(ShortcutTest, ADesktopFolderWithItsIconOnTheAllUsersDesktop) {
   fs::copy_file(fs::path(BRIMSTEAD_SOURCE_ROOT) / "examples/sample/art/app.ico", dir_ / "folder.ico");
-  product_ = "desktop_folder = \"Links Folder\"\ndesktop_folder_icon = \"folder.ico\"\n";
+  product_ = "desktop_folder = \"Links Folder\"\ndesktop_folder_icon = \"folder.ico\"\nshortcuts_for = \"all-users\"\n";
   ASSERT_NO_FATAL_FAILURE(Install("", "[[shortcuts]]\ntarget = \"app.exe\"\nname = \"Links App\"\ndesktop = true\n"
                                       "window_state = 2\n"));
   const std::vector<LogLink> links = LinkLines(Log());
@@ -279,6 +279,7 @@ TEST_F(ShortcutTest, ADesktopFolderWithItsIcon) {
   EXPECT_EQ("Desktop Folder ", links[0].kind);
   const std::string folder = Folder(links[0].path);
   EXPECT_EQ("Links Folder", folder.substr(folder.rfind('\\') + 1));
+  EXPECT_EQ("C:\\users\\Public\\Desktop\\Links Folder", folder) << "the all-users desktop";
   const Fields link = ReadLink(links[0].path);
   ASSERT_FALSE(link.empty());
   EXPECT_EQ("3", link.at("show")) << "in the desktop folder the window state holds";
@@ -375,6 +376,40 @@ TEST_F(ShortcutTest, TheTaskbarPinIsTriedOnWindows7Only) {
     EXPECT_EQ(std::string::npos, temp.out.find("left"));
     Uninstall();
   }
+}
+
+TEST(SampleShortcuts, TheSampleHasItsStartMenuAndDesktopShortcuts) {
+  char name[] = "/tmp/brimstead-sample-links-XXXXXX";
+  const fs::path dir = mkdtemp(name);
+  const fs::path exe = dir / "sample-setup.exe";
+  const std::string build = e2e::Builder() + " build " BRIMSTEAD_SOURCE_ROOT "/examples/sample/sample.toml -o " +
+                            exe.string() + " --engine " + e2e::TestEngine() + " -q";
+  ASSERT_EQ(0, std::system(build.c_str())) << build;
+  const fs::path target = DriveC() / "e2e-sample-links";
+  e2e::Launched run(e2e::ProgramCommandLine(exe.string(), "/silent /d:\"C:\\e2e-sample-links\""), false, 60000);
+  ASSERT_EQ(1, run.wait(60000)) << run.output();
+  std::string log;
+  for (const auto& entry : fs::recursive_directory_iterator(target))
+    if (entry.path().filename() == "Install.log") log = ReadFile(entry.path());
+  std::map<std::string, std::string> paths;
+  for (const LogLink& l : LinkLines(log)) paths[l.kind + l.name] = l.path;
+  const char* expected[] = {"Start Menu Sample App\\Uninstall Sample App", "Start Menu Sample App\\Sample App Readme",
+                            "Desktop Sample App Readme", "Start Menu Sample App\\More\\Sample App Notes"};
+  for (const char* link : expected) {
+    SCOPED_TRACE(link);
+    ASSERT_TRUE(paths.count(link)) << log;
+    EXPECT_FALSE(ReadLink(paths[link]).empty());
+  }
+  EXPECT_EQ("C:\\e2e-sample-links\\readme.txt", ReadLink(paths["Desktop Sample App Readme"]).at("target"));
+
+  const std::optional<std::string> command = e2e::EntryValue("Sample App", "QuietUninstallString");
+  ASSERT_TRUE(command);
+  e2e::Launched uninstall(*command, false);
+  EXPECT_EQ(0, uninstall.wait(60000)) << uninstall.output();
+  for (const auto& [link, path] : paths) EXPECT_TRUE(ReadLink(path).empty()) << link;
+  e2e::Reg({"delete", std::string(e2e::kUninstallList) + "Sample App", "/f"});
+  fs::remove_all(target);
+  fs::remove_all(dir);
 }
 
 }  // namespace
