@@ -30,6 +30,8 @@ void RunPostInstallationBatch(InstallRun& run);
 void RunExitBatch(InstallRun& run);
 
 void InstallArchive(InstallRun& run);
+void WriteRegistryEntries(InstallRun& run);
+void AssociateFileTypes(InstallRun& run);
 void SaveUninstallData(InstallRun& run);
 void NotifyRunKind(InstallRun& run);
 void RemoveEmptyFolders(InstallRun& run);
