@@ -112,11 +112,7 @@ bool CreateKeyForAllUsers(const vk::Streng& path, REGSAM access) { return ForEac
 
 bool WriteValue(vk::RegistryKey& key, const vk::Streng& name, uint32_t type, const std::vector<uint8_t>& data,
                 bool onlyIfMissing) {
-  if (onlyIfMissing) {
-    DWORD size = 0;
-    const LSTATUS rc = RegQueryValueExW(key.get(), vk::W(name), nullptr, nullptr, nullptr, &size);
-    if (rc == ERROR_SUCCESS || rc == ERROR_MORE_DATA) return Done(ERROR_SUCCESS) == ERROR_SUCCESS;
-  }
+  if (onlyIfMissing && key.HasValue(name)) return true;
   return key.WriteBytes(name, DWORD(type), data);
 }
 

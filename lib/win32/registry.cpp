@@ -123,6 +123,12 @@ std::optional<uint64_t> RegistryKey::ReadQword(const Streng& name) const {
   return ReadNumber<uint64_t>(*this, name, REG_QWORD);
 }
 
+bool RegistryKey::HasValue(const Streng& name) const {
+  DWORD size = 0;
+  const LSTATUS status = RegQueryValueExW(get(), W(name), nullptr, nullptr, nullptr, &size);
+  return Done(status == ERROR_MORE_DATA ? ERROR_SUCCESS : status);
+}
+
 bool RegistryKey::WriteText(const Streng& name, const Streng& text) { return WriteWide(name, REG_SZ, text); }
 
 bool RegistryKey::WriteExpandableText(const Streng& name, const Streng& text) {

@@ -52,6 +52,9 @@ public:
   // The data of any type, at most maxBytes; type receives the value's type.
   std::optional<std::vector<uint8_t>> ReadBytes(const Streng& name, size_t maxBytes, DWORD* type = nullptr) const;
 
+  // Whether the value is there (of any type and size); ERROR_FILE_NOT_FOUND when it is not.
+  bool HasValue(const Streng& name) const;
+
   // Text is stored with its terminator.
   bool WriteText(const Streng& name, const Streng& text);            // REG_SZ
   bool WriteExpandableText(const Streng& name, const Streng& text);  // REG_EXPAND_SZ

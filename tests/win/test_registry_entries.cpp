@@ -135,6 +135,7 @@ TEST_F(RegistryWork, OpenOrCreateKeyAndTheRootTable) {
   EXPECT_EQ(U8(key.FullName()), "HKEY_CURRENT_USER\\" + U8(kBase) + "\\A\\");
   EXPECT_EQ(vk::OpenOrCreateKey(key, HKEY_CURRENT_USER, kBase + u"\\A", 0, access), vk::kKeyOpened);
 
+  constexpr int kOpenedOrCreated = -1;
   struct Case {
     Streng path;
     int result;
@@ -144,7 +145,8 @@ TEST_F(RegistryWork, OpenOrCreateKeyAndTheRootTable) {
   const Case cases[] = {
       {u"\\hkcu\\" + kBase + u"\\A", vk::kKeyOpened, ERROR_SUCCESS, "HKEY_CURRENT_USER\\"},
       {u"\\HKLM\\" + kBase, vk::kKeyCreated, ERROR_SUCCESS, "HKEY_LOCAL_MACHINE\\"},
-      {u"\\HKCU", vk::kKeyOpened, ERROR_SUCCESS, "HKEY_CURRENT_USER\\"},
+      // The root itself (opened on Windows; Wine reports it as created).
+      {u"\\HKCU", kOpenedOrCreated, ERROR_SUCCESS, "HKEY_CURRENT_USER\\"},
       {u"HKCU\\" + kBase, vk::kKeyNotOpened, ERROR_BAD_PATHNAME, ""},
       {u"\\HKEY_CURRENT_USER\\" + kBase, vk::kKeyNotOpened, ERROR_BAD_PATHNAME, ""},
       {u"\\HKAU\\" + kBase, vk::kKeyNotOpened, ERROR_BAD_PATHNAME, ""},
@@ -152,8 +154,13 @@ TEST_F(RegistryWork, OpenOrCreateKeyAndTheRootTable) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(U8(c.path));
-    EXPECT_EQ(setup::OpenRegistryKeyByPath(c.path, 0, access, key), c.result);
-    EXPECT_EQ(GetLastError(), c.error);
+    const int result = setup::OpenRegistryKeyByPath(c.path, 0, access, key);
+    const DWORD error = GetLastError();
+    if (c.result == kOpenedOrCreated)
+      EXPECT_NE(result, vk::kKeyNotOpened);
+    else
+      EXPECT_EQ(result, c.result);
+    EXPECT_EQ(error, c.error);
     EXPECT_EQ(U8(key.FullName()).substr(0, strlen(c.fullName)), c.fullName);
     EXPECT_EQ(bool(key), c.result != vk::kKeyNotOpened);
   }
@@ -176,7 +183,17 @@ TEST_F(RegistryWork, NewKeysCarryTheInstallationsDescriptor) {
                                                                    DACL_SECURITY_INFORMATION, &sddl, nullptr));
   const std::string dacl = U8(vk::FromW(sddl));
   LocalFree(sddl);
-  if (dacl.find("BU") == std::string::npos) GTEST_SKIP() << "this system keeps no descriptor of its own: " << dacl;
+  vk::RegistryKey plain;
+  ASSERT_EQ(vk::OpenOrCreateKey(plain, HKEY_LOCAL_MACHINE, u"Software\\Brimstead Tests\\Plain",
+                                vk::RegistryOpen::DefaultSecurity, setup::InstallRegistryAccess(false)),
+            vk::kKeyCreated);
+  size = DWORD(buffer.size());
+  ASSERT_EQ(RegGetKeySecurity(plain.get(), DACL_SECURITY_INFORMATION, buffer.data(), &size), ERROR_SUCCESS);
+  ASSERT_TRUE(ConvertSecurityDescriptorToStringSecurityDescriptorW(buffer.data(), SDDL_REVISION_1,
+                                                                   DACL_SECURITY_INFORMATION, &sddl, nullptr));
+  const std::string plainDacl = U8(vk::FromW(sddl));
+  LocalFree(sddl);
+  if (dacl == plainDacl) GTEST_SKIP() << "this system gives every new key the same descriptor: " << dacl;
   for (const char* ace : {"(A;CI;KA;;;BA)", "(A;CI;KA;;;SY)", "(A;CI;KR;;;BU)"})
     EXPECT_NE(dacl.find(ace), std::string::npos) << ace << " in " << dacl;
 }
