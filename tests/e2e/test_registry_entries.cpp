@@ -43,6 +43,18 @@ std::optional<std::string> Query(const std::string& key, const std::string& name
   return m[1].str() + (data.empty() ? "" : " " + data);
 }
 
+// A key and its subkeys as "reg export" writes them, with the UTF-16 text's zero bytes dropped
+// (the names and data here are ASCII).
+std::string Export(const std::string& key, int bits) {
+  const fs::path file = fs::temp_directory_path() / "brimstead-e2e-key.reg";
+  e2e::RunWindowsProgram("reg", {"export", key, e2e::WindowsPath(file.string()), "/y", bits == 64 ? "/reg:64" : "/reg:32"},
+                         false);
+  std::string text = ReadFile(file);
+  fs::remove(file);
+  std::erase(text, '\0');
+  return text;
+}
+
 bool KeyThere(const std::string& key, int bits) {
   return e2e::RunWindowsProgram("reg", {"query", key, bits == 64 ? "/reg:64" : "/reg:32"}, false).linuxStatus == 0;
 }
@@ -158,6 +170,8 @@ TEST_F(RegistryEntriesTest, WrittenReadBackAndRemovedAgain) {
       "\\HKLM\\Software\\Brimstead E2E\\Values,Qword,11,4294967296,3\n"
       "\\HKLM\\Software\\Brimstead E2E\\Values,Kept,1,stays,1\n"
       "\\HKLM\\Software\\Brimstead E2E\\Values,Kept,1,not written,6\n"
+      "\\HKAU\\Software\\Brimstead E2E\n"
+      "\\HKAU\\Software\\Brimstead E2E\\Users\n"
       "\\HKAU\\Software\\Brimstead E2E\\Users,Every,1,user,3\n"
       "\\HKLM\\Software\\Brimstead E2E\\Values,Illegal,1\n"
       "'''\n"
@@ -181,10 +195,11 @@ TEST_F(RegistryEntriesTest, WrittenReadBackAndRemovedAgain) {
       {"Expand", expand.c_str()},
       {"Binary", "REG_BINARY 0102FF"},
       {"Dword", "REG_DWORD 0xffffffff"},
-      {"Qword", "REG_QWORD 0x100000000"},
       {"Kept", "REG_SZ stays"},
   };
   for (const Case& c : cases) EXPECT_EQ(Query(values, c.name, 32), std::optional<std::string>(c.shown)) << c.name;
+  // reg.exe of Wine 8 does not show REG_QWORD data.
+  EXPECT_NE(Export(values, 32).find("\"Qword\"=hex(b):00,00,00,00,01,00,00,00"), std::string::npos);
   EXPECT_FALSE(KeyThere(values, 64)) << "a 32-bit product's keys are in the 32-bit view";
   EXPECT_EQ(Query("HKCU\\Software\\Brimstead E2E\\Users", "Every", 32), "REG_SZ user");
   EXPECT_TRUE(KeyThere("HKLM\\Software\\Brimstead E2E\\Product", 32));
@@ -199,7 +214,8 @@ TEST_F(RegistryEntriesTest, WrittenReadBackAndRemovedAgain) {
   EXPECT_EQ(Query(std::string(kClasses) + "BsE2E.Doc\\DefaultIcon", "", 32), "REG_SZ C:\\e2e-registry\\app.txt,0");
   for (const char* verb : {"open", "edit"})
     EXPECT_EQ(Query(std::string(kClasses) + "BsE2E.Doc\\shell\\" + verb + "\\command", "", 32), "REG_SZ " + command);
-  EXPECT_FALSE(Query(std::string(kClasses) + ".bse2b", "", 32)) << "kind 2 leaves the extension's type";
+  EXPECT_EQ(Export(std::string(kClasses) + ".bse2b", 32).find("@="), std::string::npos)
+      << "kind 2 leaves the extension's type";
   EXPECT_EQ(Query(std::string(kClasses) + ".bse2b\\OpenWithProgids", "BsE2E.Doc", 32), "REG_SZ");
   EXPECT_EQ(Query(std::string(kClasses) + ".bse2c", "", 32), "REG_SZ BsE2E.Other");
 
