@@ -95,7 +95,9 @@ bool ForEachUserHive(const vk::Streng& path, REGSAM access, bool openOnly,
     vk::RegistryKey hive;
     if (!hive.Open(HKEY_USERS, name, kHiveAccess | (access & kViewBits))) continue;  // not loaded
     vk::RegistryKey key;
-    if (!vk::OpenOrCreateKey(key, hive.get(), path, openOnly ? vk::RegistryOpen::OpenOnly : 0, access)) {
+    // Below an opened hive, too, the user's key takes the hive's own descriptor.
+    const uint32_t flags = vk::RegistryOpen::DefaultSecurity | (openOnly ? vk::RegistryOpen::OpenOnly : 0);
+    if (!vk::OpenOrCreateKey(key, hive.get(), path, flags, access)) {
       if (openOnly && GetLastError() == ERROR_FILE_NOT_FOUND) continue;
       if (firstFailure == ERROR_SUCCESS) firstFailure = Status();
       continue;

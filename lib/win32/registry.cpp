@@ -235,7 +235,11 @@ int OpenOrCreateKey(RegistryKey& key, HKEY root, const Streng& path, uint32_t fl
     status = RegOpenKeyExW(root, W(path), 0, access, key.key_.put());
   } else {
     status = ERROR_ACCESS_DENIED;
-    PSECURITY_DESCRIPTOR descriptor = (flags & RegistryOpen::DefaultSecurity) ? nullptr : InstallationKeyDescriptor();
+    // A user's own keys take what their hive hands down: there the user, not only administrators,
+    // must be able to write (the product keeps its settings there).
+    const bool userHive = root == HKEY_CURRENT_USER || root == HKEY_USERS;
+    PSECURITY_DESCRIPTOR descriptor =
+        (flags & RegistryOpen::DefaultSecurity) || userHive ? nullptr : InstallationKeyDescriptor();
     if (descriptor) {
       SECURITY_ATTRIBUTES attributes{sizeof attributes, descriptor, FALSE};
       status = RegCreateKeyExW(root, W(path), 0, nullptr, REG_OPTION_NON_VOLATILE, access, &attributes,

@@ -100,9 +100,10 @@ constexpr int kKeyOpened = 2;
 
 // Opens root\path into key, creating it (and the keys above it) unless OpenOnly. A new key gets the
 // installation's descriptor (administrators and SYSTEM full control, users read, inherited by the
-// keys below it) unless DefaultSecurity; where the system refuses that descriptor the key is
-// created with the default one. With ErrorBox a failure is shown in a box captioned
-// "Registry Error". The system's status stays the thread's last error.
+// keys below it) unless DefaultSecurity, or the root is HKEY_CURRENT_USER or HKEY_USERS (a user's
+// keys take their hive's own, which lets the user write); where the system refuses that
+// descriptor the key is created with the default one. With ErrorBox a failure is shown in a box
+// captioned "Registry Error". The system's status stays the thread's last error.
 int OpenOrCreateKey(RegistryKey& key, HKEY root, const Streng& path, uint32_t flags, REGSAM access);
 
 // Deletes parent\path, which must have no subkeys, in the view given (0, KEY_WOW64_64KEY or
