@@ -100,6 +100,9 @@ bool Within(int seconds, const std::function<bool()>& done) {
 }
 
 constexpr char kValues[] = "HKLM\\Software\\Brimstead E2E\\Values";
+// A second user, listed among the profiles and loaded under HKEY_USERS, for the every-user lines.
+constexpr char kSecondUser[] = "S-1-5-21-0-0-0-1077";
+constexpr char kProfiles[] = "HKLM\\Software\\Microsoft\\Windows NT\\CurrentVersion\\ProfileList\\";
 constexpr char kClasses[] = "HKLM\\Software\\Classes\\";
 
 class RegistryEntriesTest : public ::testing::Test {
@@ -124,6 +127,8 @@ protected:
       e2e::RunWindowsProgram("reg", {"delete", "HKLM\\Software\\Brimstead E2E", "/f", bits == 64 ? "/reg:64" : "/reg:32"},
                              false);
     RegDelete("HKCU\\Software\\Brimstead E2E");
+    RegDelete(std::string("HKU\\") + kSecondUser);
+    RegDelete(std::string(kProfiles) + kSecondUser);
     RegDelete("HKCU\\Software\\Brimstead E2E Merged");
     fs::remove_all(Target());
   }
@@ -155,6 +160,10 @@ TEST_F(RegistryEntriesTest, WrittenReadBackAndRemovedAgain) {
   // An extension that another program already owns.
   RegAdd(std::string(kClasses) + ".bse2a", "", "BsE2E.Old");
   RegAdd(std::string(kClasses) + "BsE2E.Old\\shell\\open\\command", "", "old.exe \"%1\"");
+  RegAdd(std::string(kProfiles) + kSecondUser, "ProfileImagePath", "C:\\users\\second");
+  RegAdd(std::string("HKU\\") + kSecondUser + "\\Software", "", "");
+  const std::string secondUser = std::string("HKU\\") + kSecondUser + "\\Software\\Brimstead E2E";
+  const std::string secondBefore = Export(std::string("HKU\\") + kSecondUser, 32);
   const std::string before = SoftwareRegistry();
 
   ASSERT_NO_FATAL_FAILURE(Install(
@@ -202,6 +211,8 @@ TEST_F(RegistryEntriesTest, WrittenReadBackAndRemovedAgain) {
   EXPECT_NE(Export(values, 32).find("\"Qword\"=hex(b):00,00,00,00,01,00,00,00"), std::string::npos);
   EXPECT_FALSE(KeyThere(values, 64)) << "a 32-bit product's keys are in the 32-bit view";
   EXPECT_EQ(Query("HKCU\\Software\\Brimstead E2E\\Users", "Every", 32), "REG_SZ user");
+  EXPECT_EQ(Query(secondUser + "\\Users", "Every", 32), "REG_SZ user") << "the second user's hive";
+  EXPECT_TRUE(KeyThere(secondUser + "\\Product", 32));
   EXPECT_TRUE(KeyThere("HKLM\\Software\\Brimstead E2E\\Product", 32));
   EXPECT_TRUE(KeyThere("HKCU\\Software\\Brimstead E2E\\Product", 32));
   EXPECT_TRUE(Within(30, [] { return Query("HKCU\\Software\\Brimstead E2E Merged", "Value", 32).has_value(); }))
@@ -241,6 +252,7 @@ TEST_F(RegistryEntriesTest, WrittenReadBackAndRemovedAgain) {
   RegDelete("HKCU\\Software\\Brimstead E2E Merged");
   const std::string after = SoftwareRegistry();
   EXPECT_TRUE(before == after) << FirstDifference(before, after);
+  EXPECT_EQ(secondBefore, Export(std::string("HKU\\") + kSecondUser, 32));
 }
 
 // A 64-bit product's registry data lands in the 64-bit view, and leaves it again.
