@@ -21,6 +21,10 @@ bool Uninstaller(const PhaseFacts& f) { return f.flag(flag::Uninstaller); }
 // The sound greets a user; a scripted run has none.
 bool GreetingSoundPlays(const PhaseFacts& f) { return !f.automaticMode && f.greetingSound; }
 bool PortableWithoutUninstaller(const PhaseFacts& f) { return f.portable && f.flag(flag::PortableWithoutUninstaller); }
+bool RegistryWritten(const PhaseFacts& f) { return !(f.portable && f.flag2(flag2::NoRegistryOnRemovable)); }
+bool AssociationsWritten(const PhaseFacts& f) {
+  return f.associationsListed && !(f.portable && f.flag2(flag2::NoAssociationsOnRemovable));
+}
 bool Upgrade(const PhaseFacts& f) { return f.runKind == RunKind::Upgrade; }
 // Over an earlier installation; with its option, only over the same version.
 bool ReinstallBatchRuns(const PhaseFacts& f) {

@@ -25,6 +25,7 @@ struct PhaseFacts {
   bool silentMode = false;
   size_t languageCount = 1;
   bool passwordGiven = false;  // the data holds an installation password
+  bool associationsListed = false;  // the data lists file associations
 
   bool flag(int bit) const { return bit >= 0 && bit < 64 && ((productFlags >> bit) & 1) != 0; }
   bool flag2(int bit) const { return bit >= 0 && bit < 32 && ((productFlags2 >> bit) & 1) != 0; }
@@ -49,6 +50,10 @@ bool LaunchOnExit(const PhaseFacts& f);
 bool RedirectionSwitchedOff(const PhaseFacts& f);  // the 64-bit product's WOW64 redirection
 bool RestartRequested(const PhaseFacts& f);
 bool NoRestart(const PhaseFacts& f);
+// Registry data and associations, unless the target is removable and the product leaves them out
+// there.
+bool RegistryWritten(const PhaseFacts& f);
+bool AssociationsWritten(const PhaseFacts& f);
 }  // namespace when
 
 }  // namespace setup

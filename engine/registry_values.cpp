@@ -1,5 +1,8 @@
 #include "engine/registry_values.h"
 
+#include <functional>
+
+#include "core/registry_entries.h"
 #include "core/registry_path.h"
 
 namespace setup {
@@ -50,6 +53,81 @@ uint32_t ApplyRegistryValue(vk::RegistryKey& key, const RegValueOp& op) {
       return Status();
   }
   return Done(ERROR_INVALID_PARAMETER);
+}
+
+REGSAM InstallRegistryAccess(bool product64) { return 0x2000F | (product64 ? KEY_WOW64_64KEY : 0); }
+
+int OpenRegistryKeyByPath(const vk::Streng& fullPath, uint32_t flags, REGSAM access, vk::RegistryKey& key) {
+  const RegistryPath p = ParseRegistryPath(fullPath);
+  HKEY root = RootKeyOf(p.root);
+  if (!root) {
+    key.Close();
+    Done(ERROR_BAD_PATHNAME);
+    return vk::kKeyNotOpened;
+  }
+  return vk::OpenOrCreateKey(key, root, p.key, flags, access);
+}
+
+std::vector<vk::Streng> UserHives() {
+  const auto names = [](HKEY root, const vk::Streng& path) {
+    vk::RegistryKey key;
+    if (!key.Open(root, path, KEY_ENUMERATE_SUB_KEYS)) return std::vector<vk::Streng>();
+    return key.SubkeyNames();
+  };
+  return uninstall::SelectUserHives(
+      names(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\ProfileList"),
+      names(HKEY_USERS, u""));
+}
+
+namespace {
+
+constexpr REGSAM kViewBits = KEY_WOW64_64KEY | KEY_WOW64_32KEY;
+// What a hive is opened with before a key is made below it.
+constexpr REGSAM kHiveAccess = 0x20009;
+
+// Runs step in the key path below every loaded hive (created unless openOnly; a hive where the key
+// cannot be opened with openOnly is passed over). False when any creation or step failed; the
+// first failure's status is left as the thread's last error.
+bool ForEachUserHive(const vk::Streng& path, REGSAM access, bool openOnly,
+                     const std::function<bool(vk::RegistryKey&)>& step) {
+  uint32_t firstFailure = ERROR_SUCCESS;
+  for (const vk::Streng& name : UserHives()) {
+    vk::RegistryKey hive;
+    if (!hive.Open(HKEY_USERS, name, kHiveAccess | (access & kViewBits))) continue;  // not loaded
+    vk::RegistryKey key;
+    // Below an opened hive, too, the user's key takes the hive's own descriptor.
+    const uint32_t flags = vk::RegistryOpen::DefaultSecurity | (openOnly ? vk::RegistryOpen::OpenOnly : 0);
+    if (!vk::OpenOrCreateKey(key, hive.get(), path, flags, access)) {
+      if (openOnly && GetLastError() == ERROR_FILE_NOT_FOUND) continue;
+      if (firstFailure == ERROR_SUCCESS) firstFailure = Status();
+      continue;
+    }
+    if (step && !step(key) && firstFailure == ERROR_SUCCESS) firstFailure = Status();
+  }
+  Done(firstFailure);
+  return firstFailure == ERROR_SUCCESS;
+}
+
+}  // namespace
+
+bool CreateKeyForAllUsers(const vk::Streng& path, REGSAM access) { return ForEachUserHive(path, access, false, {}); }
+
+bool WriteValue(vk::RegistryKey& key, const vk::Streng& name, uint32_t type, const std::vector<uint8_t>& data,
+                bool onlyIfMissing) {
+  if (onlyIfMissing && key.HasValue(name)) return true;
+  return key.WriteBytes(name, DWORD(type), data);
+}
+
+bool WriteValueForAllUsers(const vk::Streng& path, const vk::Streng& name, uint32_t type,
+                           const std::vector<uint8_t>& data, bool onlyIfMissing, REGSAM access) {
+  return ForEachUserHive(path, access, false,
+                         [&](vk::RegistryKey& key) { return WriteValue(key, name, type, data, onlyIfMissing); });
+}
+
+bool DeleteValueForAllUsers(const vk::Streng& path, const vk::Streng& name, REGSAM access) {
+  return ForEachUserHive(path, access, true, [&](vk::RegistryKey& key) {
+    return key.DeleteValue(name) || GetLastError() == ERROR_FILE_NOT_FOUND;
+  });
 }
 
 }  // namespace setup

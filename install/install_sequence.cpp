@@ -81,7 +81,8 @@ const Phase kPhases[] = {
     {"RunReinstallBatch", when::ReinstallBatchRuns, RunReinstallBatch},
     {"InstallArchive", nullptr, InstallArchive},
     {"CreateShortcuts", nullptr, CreateShortcuts},
-    {"WriteRegistryEntries", nullptr, [](InstallRun&) { SetProgress(98); }},
+    {"WriteRegistryEntries", when::RegistryWritten, WriteRegistryEntries},
+    {"AssociateFileTypes", when::AssociationsWritten, AssociateFileTypes},
     {"CopyUninstallerFiles", nullptr, [](InstallRun&) { CopyUninstallerFiles(); }},
     {"RegisterUninstall", nullptr, [](InstallRun&) { RegisterUninstall(); }},
     {"SaveUninstallData", when::Uninstaller, SaveUninstallData},
@@ -131,6 +132,7 @@ PhaseFacts CurrentFacts() {
   f.silentMode = c.silentMode;
   f.languageCount = s.Languages.languageCount();
   f.passwordGiven = !s.InstallPassword.empty();
+  f.associationsListed = !s.FileAssociations.empty();
   return f;
 }
 

@@ -31,6 +31,8 @@ void RunExitBatch(InstallRun& run);
 
 void InstallArchive(InstallRun& run);
 void CreateShortcuts(InstallRun& run);
+void WriteRegistryEntries(InstallRun& run);
+void AssociateFileTypes(InstallRun& run);
 void SaveUninstallData(InstallRun& run);
 void NotifyRunKind(InstallRun& run);
 void RemoveEmptyFolders(InstallRun& run);

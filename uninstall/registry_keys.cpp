@@ -1,6 +1,7 @@
 #include "uninstall/registry_keys.h"
 
 #include "lib/win32/registry.h"
+#include "engine/registry_values.h"
 
 namespace uninstall {
 
@@ -8,12 +9,6 @@ namespace {
 
 // Key trees deeper than this are not the product's.
 constexpr int kMaxTreeDepth = 64;
-
-std::vector<vk::Streng> SubkeyNames(HKEY root, const vk::Streng& path) {
-  vk::RegistryKey key;
-  if (!key.Open(root, path, KEY_ENUMERATE_SUB_KEYS)) return {};
-  return key.SubkeyNames();
-}
 
 LONG Status() { return LONG(GetLastError()); }
 
@@ -59,11 +54,8 @@ LONG DeleteRegistryValue(HKEY parent, const vk::Streng& path, const vk::Streng& 
 }
 
 std::vector<vk::Streng> LoadedUserHives() {
-  const auto profiles =
-      SubkeyNames(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\ProfileList");
-  const auto users = SubkeyNames(HKEY_USERS, u"");
   std::vector<vk::Streng> loaded;
-  for (const vk::Streng& hive : SelectUserHives(profiles, users)) {
+  for (const vk::Streng& hive : setup::UserHives()) {
     if (vk::RegistryKey().Open(HKEY_USERS, hive, KEY_READ)) loaded.push_back(hive);
   }
   return loaded;

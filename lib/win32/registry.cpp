@@ -1,7 +1,11 @@
 #include "lib/win32/registry.h"
 
+#include <sddl.h>
+
 #include <algorithm>
 #include <cstring>
+
+#include "lib/win32/system_error.h"
 
 namespace vk {
 
@@ -119,6 +123,12 @@ std::optional<uint64_t> RegistryKey::ReadQword(const Streng& name) const {
   return ReadNumber<uint64_t>(*this, name, REG_QWORD);
 }
 
+bool RegistryKey::HasValue(const Streng& name) const {
+  DWORD size = 0;
+  const LSTATUS status = RegQueryValueExW(get(), W(name), nullptr, nullptr, nullptr, &size);
+  return Done(status == ERROR_MORE_DATA ? ERROR_SUCCESS : status);
+}
+
 bool RegistryKey::WriteText(const Streng& name, const Streng& text) { return WriteWide(name, REG_SZ, text); }
 
 bool RegistryKey::WriteExpandableText(const Streng& name, const Streng& text) {
@@ -182,6 +192,75 @@ std::optional<uint32_t> RegistryKey::ValueCount() const {
                              nullptr, nullptr)))
     return std::nullopt;
   return values;
+}
+
+Streng RegistryRootLongName(HKEY root) {
+  static const struct {
+    HKEY root;
+    const char16_t* name;
+  } kRoots[] = {
+      {HKEY_CURRENT_USER, u"HKEY_CURRENT_USER"},     {HKEY_LOCAL_MACHINE, u"HKEY_LOCAL_MACHINE"},
+      {HKEY_CLASSES_ROOT, u"HKEY_CLASSES_ROOT"},     {HKEY_USERS, u"HKEY_USERS"},
+      {HKEY_CURRENT_CONFIG, u"HKEY_CURRENT_CONFIG"},
+  };
+  for (const auto& r : kRoots)
+    if (r.root == root) return r.name;
+  return {};
+}
+
+namespace {
+
+// The descriptor of the keys the installation creates: full control for the built-in
+// administrators and SYSTEM, reading for the built-in users, each inherited by subkeys. The
+// owner and the rest are left for the system to fill in. Made once per process.
+PSECURITY_DESCRIPTOR InstallationKeyDescriptor() {
+  static PSECURITY_DESCRIPTOR descriptor = [] {
+    PSECURITY_DESCRIPTOR made = nullptr;
+    if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(L"D:(A;CI;KA;;;BA)(A;CI;KA;;;SY)(A;CI;KR;;;BU)",
+                                                              SDDL_REVISION_1, &made, nullptr))
+      made = nullptr;
+    return made;
+  }();
+  return descriptor;
+}
+
+}  // namespace
+
+int OpenOrCreateKey(RegistryKey& key, HKEY root, const Streng& path, uint32_t flags, REGSAM access) {
+  key.Close();
+  key.fullName_.clear();
+  LSTATUS status = ERROR_SUCCESS;
+  DWORD disposition = REG_OPENED_EXISTING_KEY;
+  if (flags & RegistryOpen::OpenOnly) {
+    status = RegOpenKeyExW(root, W(path), 0, access, key.key_.put());
+  } else {
+    status = ERROR_ACCESS_DENIED;
+    // A user's own keys take what their hive hands down: there the user, not only administrators,
+    // must be able to write (the product keeps its settings there).
+    const bool userHive = root == HKEY_CURRENT_USER || root == HKEY_USERS;
+    PSECURITY_DESCRIPTOR descriptor =
+        (flags & RegistryOpen::DefaultSecurity) || userHive ? nullptr : InstallationKeyDescriptor();
+    if (descriptor) {
+      SECURITY_ATTRIBUTES attributes{sizeof attributes, descriptor, FALSE};
+      status = RegCreateKeyExW(root, W(path), 0, nullptr, REG_OPTION_NON_VOLATILE, access, &attributes,
+                               key.key_.put(), &disposition);
+    }
+    if (status != ERROR_SUCCESS)
+      status = RegCreateKeyExW(root, W(path), 0, nullptr, REG_OPTION_NON_VOLATILE, access, nullptr, key.key_.put(),
+                               &disposition);
+  }
+  if (status != ERROR_SUCCESS) {
+    if (flags & RegistryOpen::ErrorBox) {
+      const Streng text = SystemErrorText(uint32_t(status));
+      MessageBoxW(nullptr, W(text), L"Registry Error", MB_OK | MB_ICONERROR | MB_SETFOREGROUND);
+    }
+    Done(status);
+    return kKeyNotOpened;
+  }
+  const Streng rootName = RegistryRootLongName(root);
+  if (!rootName.empty()) key.fullName_ = rootName + u"\\" + path + u"\\";
+  Done(ERROR_SUCCESS);
+  return disposition == REG_CREATED_NEW_KEY ? kKeyCreated : kKeyOpened;
 }
 
 bool DeleteRegistryKey(HKEY parent, const Streng& path, REGSAM view) {

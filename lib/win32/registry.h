@@ -31,6 +31,9 @@ public:
   void Close() { key_.reset(); }
 
   HKEY get() const noexcept { return key_.get(); }
+  // The key's full name when OpenOrCreateKey opened it ("HKEY_LOCAL_MACHINE\Software\Vendor\"),
+  // else empty.
+  const Streng& FullName() const noexcept { return fullName_; }
   explicit operator bool() const noexcept { return key_.valid(); }
 
   // Reads give nothing when the value is missing, of another type or longer than its bound; a
@@ -48,6 +51,9 @@ public:
   std::optional<uint64_t> ReadQword(const Streng& name) const;
   // The data of any type, at most maxBytes; type receives the value's type.
   std::optional<std::vector<uint8_t>> ReadBytes(const Streng& name, size_t maxBytes, DWORD* type = nullptr) const;
+
+  // Whether the value is there (of any type and size); ERROR_FILE_NOT_FOUND when it is not.
+  bool HasValue(const Streng& name) const;
 
   // Text is stored with its terminator.
   bool WriteText(const Streng& name, const Streng& text);            // REG_SZ
@@ -71,8 +77,34 @@ public:
 private:
   bool WriteWide(const Streng& name, DWORD type, const Streng& text);
 
+  friend int OpenOrCreateKey(RegistryKey&, HKEY, const Streng&, uint32_t, REGSAM);
+
   RegKey key_;
+  Streng fullName_;
 };
+
+// The long name of a predefined root ("HKEY_LOCAL_MACHINE", ...); empty for any other key.
+Streng RegistryRootLongName(HKEY root);
+
+// OpenOrCreateKey flags.
+namespace RegistryOpen {
+constexpr uint32_t ErrorBox = 0x10;          // a failure is shown with the system's error text
+constexpr uint32_t OpenOnly = 0x40;          // never create
+constexpr uint32_t DefaultSecurity = 0x800;  // a new key takes the system's default descriptor
+}  // namespace RegistryOpen
+
+// The results of OpenOrCreateKey.
+constexpr int kKeyNotOpened = 0;
+constexpr int kKeyCreated = 1;
+constexpr int kKeyOpened = 2;
+
+// Opens root\path into key, creating it (and the keys above it) unless OpenOnly. A new key gets the
+// installation's descriptor (administrators and SYSTEM full control, users read, inherited by the
+// keys below it) unless DefaultSecurity, or the root is HKEY_CURRENT_USER or HKEY_USERS (a user's
+// keys take their hive's own, which lets the user write); where the system refuses that
+// descriptor the key is created with the default one. With ErrorBox a failure is shown in a box
+// captioned "Registry Error". The system's status stays the thread's last error.
+int OpenOrCreateKey(RegistryKey& key, HKEY root, const Streng& path, uint32_t flags, REGSAM access);
 
 // Deletes parent\path, which must have no subkeys, in the view given (0, KEY_WOW64_64KEY or
 // KEY_WOW64_32KEY). The status is the thread's last error.

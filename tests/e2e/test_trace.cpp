@@ -41,6 +41,7 @@ constexpr ExpectedPhase kPlainInstallation[] = {
     {"RunPreInstallationBatch", true}, {"RunUpgradeBatch", false},
     {"RunReinstallBatch", false},      {"InstallArchive", true},
     {"CreateShortcuts", true},         {"WriteRegistryEntries", true},
+    {"AssociateFileTypes", false},
     {"CopyUninstallerFiles", true},    {"RegisterUninstall", true},
     {"SaveUninstallData", false},      {"RunPostInstallationBatch", true},
     {"NotifyRunKind", true},           {"CommitRestorePoint", true},
