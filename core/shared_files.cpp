@@ -61,4 +61,17 @@ std::vector<SharedFile> ParseSharedFiles(std::string_view text) {
   return files;
 }
 
+std::vector<vk::String> SharedFilesToCount(const std::vector<vk::String>& markedPaths, vk::String& list) {
+  std::vector<vk::String> counted;
+  for (const vk::String& marked : markedPaths) {
+    const vk::String quoted = "\"" + marked + "\"";
+    // Paths hold no quotes, so a quoted entry cannot stand inside another one.
+    if (list.find(quoted) != vk::String::npos) continue;
+    counted.push_back(marked);
+    if (!list.empty()) list += ';';
+    list += quoted;
+  }
+  return counted;
+}
+
 }  // namespace uninstall

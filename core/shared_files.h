@@ -24,4 +24,9 @@ SharedFile SplitSharedFileMarks(std::string_view markedPath);
 // entries whose path is empty are dropped.
 std::vector<SharedFile> ParseSharedFiles(std::string_view text);
 
+// The installation's shared files (narrow paths with their marks) whose reference count goes up
+// now, in order: each once, and none that the product's list already holds from an earlier
+// installation. Each is appended to the list, quoted, with ";" between entries.
+std::vector<vk::String> SharedFilesToCount(const std::vector<vk::String>& markedPaths, vk::String& list);
+
 }  // namespace uninstall

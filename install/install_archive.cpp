@@ -31,10 +31,9 @@ void CleanPendingOperationsForWrittenFiles() {
   uninstall::CleanPendingOperations(installed, [](const vk::Streng& line) { LogTextW(line); });
 }
 
-// Fonts changed, shared counts, COM servers, type libraries and drivers: the registration step
-// fills these in between the progress positions.
+// Fonts changed, COM servers, type libraries and drivers: the registration step fills these in
+// between the progress positions.
 void NotifyFontChange() {}
-void RegisterSharedFiles() {}
 void RegisterComponents() {}
 
 }  // namespace
@@ -59,7 +58,7 @@ void InstallArchive(InstallRun& run) {
   NotifyFontChange();
   CleanPendingOperationsForWrittenFiles();
   SetProgress(92);
-  RegisterSharedFiles();
+  IncrementSharedCounts();
   SetProgress(93);
   RegisterComponents();
   HoldStatus();

@@ -30,6 +30,7 @@ void RunPostInstallationBatch(InstallRun& run);
 void RunExitBatch(InstallRun& run);
 
 void InstallArchive(InstallRun& run);
+void IncrementSharedCounts();  // after the archive loop
 void CreateShortcuts(InstallRun& run);
 void WriteRegistryEntries(InstallRun& run);
 void AssociateFileTypes(InstallRun& run);

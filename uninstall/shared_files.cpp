@@ -80,11 +80,11 @@ void UnregisterTypeLibrary(const vk::Streng& path) {
 
 }  // namespace
 
-void RemoveSharedFiles(const vk::String& sharedFiles, setup::Session& run) {
+void RemoveSharedFiles(const vk::String& sharedFiles, setup::Session& run, bool view64) {
   const std::vector<SharedFile> files = ParseSharedFiles(sharedFiles);
   if (files.empty()) return;
   vk::RegistryKey counters;
-  if (!counters.Open(HKEY_LOCAL_MACHINE, kSharedDllsKey, KEY_QUERY_VALUE | KEY_SET_VALUE)) {
+  if (!counters.Open(HKEY_LOCAL_MACHINE, kSharedDllsKey, KEY_QUERY_VALUE | KEY_SET_VALUE | (view64 ? KEY_WOW64_64KEY : 0))) {
     run.AddFailure(u"REGISTRY ERROR:  Unable to adjust shared file reference counts.\r\n\r\n");
     return;
   }

@@ -14,7 +14,8 @@ inline constexpr char16_t kSharedDllsKey[] = u"Software\\Microsoft\\Windows\\Cur
 // with UnRegisterTypeLib; then, with ProductFlags bit 17 and not quiet, the user is asked
 // (text 59 with the path, caption text 35) and the file is deleted (at the next restart when it
 // is held). When the counter key cannot be opened, a failure is reported and nothing is touched.
-// The caller deletes the SharedFiles value.
-void RemoveSharedFiles(const vk::String& sharedFiles, setup::Session& run);
+// Counters are read in the 64-bit registry view for a 64-bit product, where its installation
+// counted them. The caller deletes the SharedFiles value.
+void RemoveSharedFiles(const vk::String& sharedFiles, setup::Session& run, bool view64 = false);
 
 }  // namespace uninstall

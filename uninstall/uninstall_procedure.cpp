@@ -292,7 +292,7 @@ void RemoveLogAndSharedFiles(Run& run) {
   SetProgress(5);
   const vk::Streng log = vk::JoinPath(run.dataFolder, u"Install.log");
   if (!run.settings.flag(setup::flag::UninstallKeepsLog) && ReachedWithoutLinks(run, log, false)) vk::DeleteFileEx(log);
-  RemoveSharedFiles(run.settings.SharedFiles, run);
+  RemoveSharedFiles(run.settings.SharedFiles, run, run.settings.Bitness == 1);
   run.productKey.DeleteValue(setup::entry_value::SharedFiles);
 }
 

@@ -70,6 +70,28 @@ TEST(SharedFiles, QuotedEntriesSeparatedBySemicolons) {
   EXPECT_TRUE(uninstall::ParseSharedFiles("C:\\unquoted.dll").empty());
 }
 
+// A file counts once per product: not again on a reinstallation whose list holds it, and not
+// twice when the archive lists it twice; marks stay part of the entry.
+TEST(SharedFiles, CountedOncePerProduct) {
+  struct {
+    const char* before;
+    std::vector<vk::String> files;
+    std::vector<vk::String> counted;
+    const char* after;
+  } rows[] = {
+      {"", {"C:\\s\\a.dll", "C:\\s\\b.dll^"}, {"C:\\s\\a.dll", "C:\\s\\b.dll^"}, "\"C:\\s\\a.dll\";\"C:\\s\\b.dll^\""},
+      {"\"C:\\s\\a.dll\"", {"C:\\s\\a.dll", "C:\\s\\c.tlb\xA9"}, {"C:\\s\\c.tlb\xA9"}, "\"C:\\s\\a.dll\";\"C:\\s\\c.tlb\xA9\""},
+      {"", {"C:\\s\\a.dll", "C:\\s\\a.dll"}, {"C:\\s\\a.dll"}, "\"C:\\s\\a.dll\""},
+      // Another mark is another entry: "a.dll " (never removed) is not "a.dll".
+      {"\"C:\\s\\a.dll \"", {"C:\\s\\a.dll"}, {"C:\\s\\a.dll"}, "\"C:\\s\\a.dll \";\"C:\\s\\a.dll\""},
+  };
+  for (const auto& r : rows) {
+    vk::String list = r.before;
+    EXPECT_EQ(uninstall::SharedFilesToCount(r.files, list), r.counted) << r.before;
+    EXPECT_EQ(list, r.after) << r.before;
+  }
+}
+
 TEST(FirewallLines, PortsProgramsAndRejects) {
   struct Case {
     const char* line;
