@@ -110,6 +110,20 @@ std::vector<std::string> WindowArgs(const char* command, const std::string& titl
 
 std::string WineRun() { return BRIMSTEAD_E2E_WINE_RUN; }
 std::string TestEngine() { return BRIMSTEAD_E2E_TEST_ENGINE; }
+
+int TestEngineBits() {
+  static const int bits = [] {
+    // The machine field of the PE header: 0x8664 for x86-64, else the 32-bit engine.
+    const std::string engine = ReadFile(TestEngine());
+    if (engine.size() < 0x40) return 32;
+    uint32_t pe = 0;
+    for (int i = 3; i >= 0; --i) pe = pe << 8 | uint8_t(engine[0x3C + i]);
+    if (size_t(pe) + 6 > engine.size()) return 32;
+    const unsigned machine = uint8_t(engine[pe + 4]) | uint8_t(engine[pe + 5]) << 8;
+    return machine == 0x8664 ? 64 : 32;
+  }();
+  return bits;
+}
 std::string ShippedEngine() { return BRIMSTEAD_E2E_SHIPPED_ENGINE; }
 std::string SupportDir() { return BRIMSTEAD_E2E_SUPPORT_DIR; }
 

@@ -15,6 +15,9 @@ namespace e2e {
 // This tree's programs and paths.
 std::string WineRun();
 std::string TestEngine();  // Linux path of the engine under test: the tests' build, with its seam
+// 32 or 64: the engine under test's own registry view, where a 32-bit product's keys land (the
+// 64-bit test engine of machines that cannot run 32-bit programs writes them in the 64-bit view).
+int TestEngineBits();
 std::string ShippedEngine();  // Linux path of the engine the product ships
 std::string SupportDir();  // where launch.exe and uidriver.exe are
 std::string WindowsPath(std::string_view linuxPath);  // "Z:\..." for an absolute path

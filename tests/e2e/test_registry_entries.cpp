@@ -163,7 +163,7 @@ TEST_F(RegistryEntriesTest, WrittenReadBackAndRemovedAgain) {
   RegAdd(std::string(kProfiles) + kSecondUser, "ProfileImagePath", "C:\\users\\second");
   RegAdd(std::string("HKU\\") + kSecondUser + "\\Software", "", "");
   const std::string secondUser = std::string("HKU\\") + kSecondUser + "\\Software\\Brimstead E2E";
-  const std::string secondBefore = Export(std::string("HKU\\") + kSecondUser, 32);
+  const std::string secondBefore = Export(std::string("HKU\\") + kSecondUser, e2e::TestEngineBits());
   const std::string before = SoftwareRegistry();
 
   ASSERT_NO_FATAL_FAILURE(Install(
@@ -193,7 +193,7 @@ TEST_F(RegistryEntriesTest, WrittenReadBackAndRemovedAgain) {
 
   const std::string app = "C:\\e2e-registry\\app.txt";
   const std::string values = std::string("HKLM\\Software\\Brimstead E2E\\Values");
-  EXPECT_TRUE(KeyThere(values + "\\Key", 32));
+  EXPECT_TRUE(KeyThere(values + "\\Key", e2e::TestEngineBits()));
   struct Case {
     const char* name;
     const char* shown;
@@ -206,29 +206,29 @@ TEST_F(RegistryEntriesTest, WrittenReadBackAndRemovedAgain) {
       {"Dword", "REG_DWORD 0xffffffff"},
       {"Kept", "REG_SZ stays"},
   };
-  for (const Case& c : cases) EXPECT_EQ(Query(values, c.name, 32), std::optional<std::string>(c.shown)) << c.name;
+  for (const Case& c : cases) EXPECT_EQ(Query(values, c.name, e2e::TestEngineBits()), std::optional<std::string>(c.shown)) << c.name;
   // reg.exe of Wine 8 does not show REG_QWORD data.
-  EXPECT_NE(Export(values, 32).find("\"Qword\"=hex(b):00,00,00,00,01,00,00,00"), std::string::npos);
+  EXPECT_NE(Export(values, e2e::TestEngineBits()).find("\"Qword\"=hex(b):00,00,00,00,01,00,00,00"), std::string::npos);
   EXPECT_FALSE(KeyThere(values, 64)) << "a 32-bit product's keys are in the 32-bit view";
-  EXPECT_EQ(Query("HKCU\\Software\\Brimstead E2E\\Users", "Every", 32), "REG_SZ user");
-  EXPECT_EQ(Query(secondUser + "\\Users", "Every", 32), "REG_SZ user") << "the second user's hive";
-  EXPECT_TRUE(KeyThere(secondUser + "\\Product", 32));
-  EXPECT_TRUE(KeyThere("HKLM\\Software\\Brimstead E2E\\Product", 32));
-  EXPECT_TRUE(KeyThere("HKCU\\Software\\Brimstead E2E\\Product", 32));
-  EXPECT_TRUE(Within(30, [] { return Query("HKCU\\Software\\Brimstead E2E Merged", "Value", 32).has_value(); }))
+  EXPECT_EQ(Query("HKCU\\Software\\Brimstead E2E\\Users", "Every", e2e::TestEngineBits()), "REG_SZ user");
+  EXPECT_EQ(Query(secondUser + "\\Users", "Every", e2e::TestEngineBits()), "REG_SZ user") << "the second user's hive";
+  EXPECT_TRUE(KeyThere(secondUser + "\\Product", e2e::TestEngineBits()));
+  EXPECT_TRUE(KeyThere("HKLM\\Software\\Brimstead E2E\\Product", e2e::TestEngineBits()));
+  EXPECT_TRUE(KeyThere("HKCU\\Software\\Brimstead E2E\\Product", e2e::TestEngineBits()));
+  EXPECT_TRUE(Within(30, [] { return Query("HKCU\\Software\\Brimstead E2E Merged", "Value", e2e::TestEngineBits()).has_value(); }))
       << "the merge file's value";
 
   const std::string command = "\"" + app + "\" \"%1\"";
-  EXPECT_EQ(Query(std::string(kClasses) + ".bse2a", "", 32), "REG_SZ BsE2E.Doc");
-  EXPECT_EQ(Query(std::string(kClasses) + ".bse2a", name_ + " Backup", 32), "REG_SZ BsE2E.Old");
-  EXPECT_EQ(Query(std::string(kClasses) + "BsE2E.Doc", "", 32), "REG_SZ E2E document");
-  EXPECT_EQ(Query(std::string(kClasses) + "BsE2E.Doc\\DefaultIcon", "", 32), "REG_SZ C:\\e2e-registry\\app.txt,0");
+  EXPECT_EQ(Query(std::string(kClasses) + ".bse2a", "", e2e::TestEngineBits()), "REG_SZ BsE2E.Doc");
+  EXPECT_EQ(Query(std::string(kClasses) + ".bse2a", name_ + " Backup", e2e::TestEngineBits()), "REG_SZ BsE2E.Old");
+  EXPECT_EQ(Query(std::string(kClasses) + "BsE2E.Doc", "", e2e::TestEngineBits()), "REG_SZ E2E document");
+  EXPECT_EQ(Query(std::string(kClasses) + "BsE2E.Doc\\DefaultIcon", "", e2e::TestEngineBits()), "REG_SZ C:\\e2e-registry\\app.txt,0");
   for (const char* verb : {"open", "edit"})
-    EXPECT_EQ(Query(std::string(kClasses) + "BsE2E.Doc\\shell\\" + verb + "\\command", "", 32), "REG_SZ " + command);
-  EXPECT_EQ(Export(std::string(kClasses) + ".bse2b", 32).find("@="), std::string::npos)
+    EXPECT_EQ(Query(std::string(kClasses) + "BsE2E.Doc\\shell\\" + verb + "\\command", "", e2e::TestEngineBits()), "REG_SZ " + command);
+  EXPECT_EQ(Export(std::string(kClasses) + ".bse2b", e2e::TestEngineBits()).find("@="), std::string::npos)
       << "kind 2 leaves the extension's type";
-  EXPECT_EQ(Query(std::string(kClasses) + ".bse2b\\OpenWithProgids", "BsE2E.Doc", 32), "REG_SZ");
-  EXPECT_EQ(Query(std::string(kClasses) + ".bse2c", "", 32), "REG_SZ BsE2E.Other");
+  EXPECT_EQ(Query(std::string(kClasses) + ".bse2b\\OpenWithProgids", "BsE2E.Doc", e2e::TestEngineBits()), "REG_SZ");
+  EXPECT_EQ(Query(std::string(kClasses) + ".bse2c", "", e2e::TestEngineBits()), "REG_SZ BsE2E.Other");
 
   const std::string log = ReadFile(Target() / "uninst" / "Install.log");
   EXPECT_NE(log.find("Illegal registry entry: \\HKLM\\Software\\Brimstead E2E\\Values,Illegal,1\r\n"),
@@ -244,15 +244,15 @@ TEST_F(RegistryEntriesTest, WrittenReadBackAndRemovedAgain) {
       << data;
 
   ASSERT_NO_FATAL_FAILURE(Uninstall(name_));
-  EXPECT_EQ(Query(std::string(kClasses) + ".bse2a", "", 32), "REG_SZ BsE2E.Old") << "the old type is back";
+  EXPECT_EQ(Query(std::string(kClasses) + ".bse2a", "", e2e::TestEngineBits()), "REG_SZ BsE2E.Old") << "the old type is back";
   // Kept on purpose: a value written to stay (mode 1) and what the merge file added.
-  EXPECT_EQ(Query(values, "Kept", 32), "REG_SZ stays");
-  EXPECT_TRUE(Query("HKCU\\Software\\Brimstead E2E Merged", "Value", 32));
+  EXPECT_EQ(Query(values, "Kept", e2e::TestEngineBits()), "REG_SZ stays");
+  EXPECT_TRUE(Query("HKCU\\Software\\Brimstead E2E Merged", "Value", e2e::TestEngineBits()));
   e2e::RunWindowsProgram("reg", {"delete", "HKLM\\Software\\Brimstead E2E", "/f", "/reg:32"}, false);
   RegDelete("HKCU\\Software\\Brimstead E2E Merged");
   const std::string after = SoftwareRegistry();
   EXPECT_TRUE(before == after) << FirstDifference(before, after);
-  EXPECT_EQ(secondBefore, Export(std::string("HKU\\") + kSecondUser, 32));
+  EXPECT_EQ(secondBefore, Export(std::string("HKU\\") + kSecondUser, e2e::TestEngineBits()));
 }
 
 // A 64-bit product's registry data lands in the 64-bit view, and leaves it again.
