@@ -209,7 +209,7 @@ TEST_F(RegistryEntriesTest, WrittenReadBackAndRemovedAgain) {
   for (const Case& c : cases) EXPECT_EQ(Query(values, c.name, e2e::TestEngineBits()), std::optional<std::string>(c.shown)) << c.name;
   // reg.exe of Wine 8 does not show REG_QWORD data.
   EXPECT_NE(Export(values, e2e::TestEngineBits()).find("\"Qword\"=hex(b):00,00,00,00,01,00,00,00"), std::string::npos);
-  EXPECT_FALSE(KeyThere(values, 64)) << "a 32-bit product's keys are in the 32-bit view";
+  EXPECT_FALSE(KeyThere(values, 96 - e2e::TestEngineBits())) << "a 32-bit product's keys are in the engine's own view";
   EXPECT_EQ(Query("HKCU\\Software\\Brimstead E2E\\Users", "Every", e2e::TestEngineBits()), "REG_SZ user");
   EXPECT_EQ(Query(secondUser + "\\Users", "Every", e2e::TestEngineBits()), "REG_SZ user") << "the second user's hive";
   EXPECT_TRUE(KeyThere(secondUser + "\\Product", e2e::TestEngineBits()));
@@ -248,7 +248,7 @@ TEST_F(RegistryEntriesTest, WrittenReadBackAndRemovedAgain) {
   // Kept on purpose: a value written to stay (mode 1) and what the merge file added.
   EXPECT_EQ(Query(values, "Kept", e2e::TestEngineBits()), "REG_SZ stays");
   EXPECT_TRUE(Query("HKCU\\Software\\Brimstead E2E Merged", "Value", e2e::TestEngineBits()));
-  e2e::RunWindowsProgram("reg", {"delete", "HKLM\\Software\\Brimstead E2E", "/f", "/reg:32"}, false);
+  e2e::RunWindowsProgram("reg", {"delete", "HKLM\\Software\\Brimstead E2E", "/f", e2e::TestEngineBits() == 64 ? "/reg:64" : "/reg:32"}, false);
   RegDelete("HKCU\\Software\\Brimstead E2E Merged");
   const std::string after = SoftwareRegistry();
   EXPECT_TRUE(before == after) << FirstDifference(before, after);
