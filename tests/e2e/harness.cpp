@@ -6,7 +6,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <fstream>
 #include <regex>
 #include <sstream>
@@ -352,6 +354,27 @@ std::optional<int> ProgressPosition(const std::string& title, unsigned id, const
 
 bool CloseWindow(const std::string& title, const std::string& cls) {
   return UiDriver(WindowArgs("close", title, cls)).linuxStatus == 0;
+}
+
+std::set<std::string> DriveCListing() {
+  namespace fs = std::filesystem;
+  std::set<std::string> paths;
+  for (auto it = fs::recursive_directory_iterator(DriveC(), fs::directory_options::skip_permission_denied);
+       it != fs::recursive_directory_iterator(); ++it) {
+    const std::string path = fs::relative(it->path(), DriveC()).string();
+    if (path.find("/Temp") != std::string::npos || path.find("windows/temp") != std::string::npos) {
+      if (it->is_directory()) it.disable_recursion_pending();
+      continue;
+    }
+    paths.insert(path);
+  }
+  return paths;
+}
+
+int ColourDistance(uint32_t a, uint32_t b) {
+  int most = 0;
+  for (int shift : {0, 8, 16}) most = std::max(most, std::abs(int(a >> shift & 0xFF) - int(b >> shift & 0xFF)));
+  return most;
 }
 
 uint32_t Shot::at(int x, int y) const {

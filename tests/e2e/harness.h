@@ -6,6 +6,7 @@
 // Linux side of wine sees it cut to 8 bits (-1 arrives as 255); that value is in linuxStatus.
 #include <filesystem>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,6 +27,8 @@ std::string Builder();     // Linux path of the brimstead builder
 // The prefix's drive C, and a whole file's bytes (empty when it cannot be read).
 std::filesystem::path DriveC();
 std::string ReadFile(const std::filesystem::path& path);
+// Every file and folder below drive C, except the temporary folders that Wine and the runs use.
+std::set<std::string> DriveCListing();
 
 // The engine's literal command line: its quoted Windows path, then args as they stand.
 std::string EngineCommandLine(std::string_view args);
@@ -140,6 +143,8 @@ struct Shot {
   uint32_t at(int x, int y) const;
 };
 std::optional<Shot> ReadShot(const std::string& file);
+// The largest difference of two 0xRRGGBB colours in any of their channels.
+int ColourDistance(uint32_t a, uint32_t b);
 
 // A screenshot of the tree's display into file (xwd format); false when xwd is missing.
 bool Screenshot(const std::string& file);

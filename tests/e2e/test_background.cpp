@@ -19,12 +19,6 @@ constexpr char kBackground[] = "BrimsteadBackground";
 
 std::string Shot(const std::string& name) { return BRIMSTEAD_E2E_OUTPUT_DIR "/background-" + name + ".png"; }
 
-int Distance(uint32_t a, uint32_t b) {
-  int most = 0;
-  for (int shift : {0, 8, 16}) most = std::max(most, std::abs(int(a >> shift & 0xFF) - int(b >> shift & 0xFF)));
-  return most;
-}
-
 // The bounding box of the pixels close to a colour within a part of the shot.
 struct Box {
   int left = 1 << 30, top = 1 << 30, right = -1, bottom = -1;
@@ -34,7 +28,7 @@ Box Find(const e2e::Shot& shot, uint32_t colour, int x0, int y0, int x1, int y1)
   Box box;
   for (int y = y0; y < y1; ++y)
     for (int x = x0; x < x1; ++x)
-      if (Distance(shot.at(x, y), colour) <= 24) {
+      if (e2e::ColourDistance(shot.at(x, y), colour) <= 24) {
         box.left = std::min(box.left, x), box.top = std::min(box.top, y);
         box.right = std::max(box.right, x + 1), box.bottom = std::max(box.bottom, y + 1);
       }
@@ -117,10 +111,10 @@ TEST_F(Background, GradientTitleAtTheBottomAndCopyright) {
   ASSERT_TRUE(shot);
   const int w = shot->width, h = shot->height;
   ASSERT_GT(w, 600);
-  EXPECT_LE(Distance(shot->at(20, 1), 0x103060), 6) << std::hex << shot->at(20, 1);
-  EXPECT_LE(Distance(shot->at(20, h - 1), 0x20A060), 6) << std::hex << shot->at(20, h - 1);
-  EXPECT_LE(Distance(shot->at(w / 2, h / 8), 0x103060), 40) << "the gradient goes on from the top colour";
-  EXPECT_LE(Distance(shot->at(30, h / 2), 0x186860), 12) << "half way";
+  EXPECT_LE(e2e::ColourDistance(shot->at(20, 1), 0x103060), 6) << std::hex << shot->at(20, 1);
+  EXPECT_LE(e2e::ColourDistance(shot->at(20, h - 1), 0x20A060), 6) << std::hex << shot->at(20, h - 1);
+  EXPECT_LE(e2e::ColourDistance(shot->at(w / 2, h / 8), 0x103060), 40) << "the gradient goes on from the top colour";
+  EXPECT_LE(e2e::ColourDistance(shot->at(30, h / 2), 0x186860), 12) << "half way";
   // No orange or see-through magenta anywhere: the picture is not drawn at size 0.
   EXPECT_TRUE(Find(*shot, 0xFF8000, 0, 0, w, h / 4).empty());
 
@@ -152,8 +146,8 @@ TEST_F(Background, TiledPictureInInstallerAndUninstaller) {
     // Tiles of 40 pixels from the top left: orange in their left halves, the colour in the right.
     for (int y : {100, 300, 700})
       for (int column : {0, 1, 4}) {
-        EXPECT_LE(Distance(shot->at(column * 40 + 10, y), 0xFF8000), 4) << column << "," << y;
-        EXPECT_LE(Distance(shot->at(column * 40 + 30, y), 0x304050), 4) << column << "," << y;
+        EXPECT_LE(e2e::ColourDistance(shot->at(column * 40 + 10, y), 0xFF8000), 4) << column << "," << y;
+        EXPECT_LE(e2e::ColourDistance(shot->at(column * 40 + 30, y), 0x304050), 4) << column << "," << y;
       }
     const Box title = Find(*shot, 0xFFFFFF, 0, 0, shot->width / 2, 80);
     ASSERT_FALSE(title.empty()) << "no title at the top left";

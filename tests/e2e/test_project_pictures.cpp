@@ -20,12 +20,6 @@ constexpr char kBackground[] = "BrimsteadBackground";
 
 std::string ShotFile(const std::string& name) { return BRIMSTEAD_E2E_OUTPUT_DIR "/project-pictures-" + name + ".png"; }
 
-int Distance(uint32_t a, uint32_t b) {
-  int most = 0;
-  for (int shift : {0, 8, 16}) most = std::max(most, std::abs(int(a >> shift & 0xFF) - int(b >> shift & 0xFF)));
-  return most;
-}
-
 class ProjectPictures : public ::testing::Test {
 protected:
   void SetUp() override {
@@ -77,8 +71,8 @@ TEST_F(ProjectPictures, BackgroundPngBlendsWithItsOwnAlpha) {
   // White at 128/255 over 0x304050: 128 + 0.498 x each component.
   for (int y : {100, 300})
     for (int column : {0, 3}) {
-      EXPECT_LE(Distance(shot->at(column * 40 + 10, y), 0xFF8000), 4) << std::hex << shot->at(column * 40 + 10, y);
-      EXPECT_LE(Distance(shot->at(column * 40 + 30, y), 0x98A0A8), 4) << std::hex << shot->at(column * 40 + 30, y);
+      EXPECT_LE(e2e::ColourDistance(shot->at(column * 40 + 10, y), 0xFF8000), 4) << std::hex << shot->at(column * 40 + 10, y);
+      EXPECT_LE(e2e::ColourDistance(shot->at(column * 40 + 30, y), 0x98A0A8), 4) << std::hex << shot->at(column * 40 + 30, y);
     }
 }
 
@@ -117,16 +111,16 @@ TEST_F(ProjectPictures, PagesShowTheProjectsPictures) {
     const int top = shot->height - border - int(202 * sy + 0.5);
     const auto pixel = [&](int x, int y) { return shot->at(border + int(x * sx), top + int(y * sy)); };
     if (std::string(step.page) == "greeting") {
-      EXPECT_LE(Distance(pixel(47, 60), 0xC03080), 4) << std::hex << pixel(47, 60);
+      EXPECT_LE(e2e::ColourDistance(pixel(47, 60), 0xC03080), 4) << std::hex << pixel(47, 60);
       // The image before the forward button's caption.
       const e2e::Control* forward = page->control(1001);
       ASSERT_TRUE(forward);
       bool found = false;
       for (int y = forward->y; y < forward->y + forward->height && !found; ++y)
-        for (int x = forward->x; x < forward->x + forward->width && !found; ++x) found = Distance(pixel(x, y), 0xE02020) <= 8;
+        for (int x = forward->x; x < forward->x + forward->width && !found; ++x) found = e2e::ColourDistance(pixel(x, y), 0xE02020) <= 8;
       EXPECT_TRUE(found) << "the accept image on the forward button";
     } else {
-      EXPECT_LE(Distance(pixel(250, 13), 0x30C040), 4) << std::hex << pixel(250, 13);
+      EXPECT_LE(e2e::ColourDistance(pixel(250, 13), 0x30C040), 4) << std::hex << pixel(250, 13);
     }
     ASSERT_TRUE(e2e::PressButton(caption, step.forward, kPage)) << step.forward;
   }

@@ -18,16 +18,10 @@ constexpr char kTaskbarText[] = "Sample App Setup";
 
 std::string Shot(const std::string& name) { return BRIMSTEAD_E2E_OUTPUT_DIR "/sample-" + name + ".png"; }
 
-int Distance(uint32_t a, uint32_t b) {
-  int most = 0;
-  for (int shift : {0, 8, 16}) most = std::max(most, std::abs(int(a >> shift & 0xFF) - int(b >> shift & 0xFF)));
-  return most;
-}
-
 int CountNear(const e2e::Shot& shot, uint32_t colour, int x0, int y0, int x1, int y1, int tolerance = 24) {
   int n = 0;
   for (int y = y0; y < y1; ++y)
-    for (int x = x0; x < x1; ++x) n += Distance(shot.at(x, y), colour) <= tolerance;
+    for (int x = x0; x < x1; ++x) n += e2e::ColourDistance(shot.at(x, y), colour) <= tolerance;
   return n;
 }
 
@@ -58,13 +52,13 @@ TEST(SampleLook, TheSampleStandsInFrontOfItsBackground) {
   const std::optional<e2e::Shot> shot = e2e::ReadShot(Shot("greeting"));
   ASSERT_TRUE(shot);
   const int w = shot->width, h = shot->height;
-  EXPECT_LE(Distance(shot->at(w / 3, 60), 0x0E4D5C), 8) << std::hex << shot->at(w / 3, 60);
-  EXPECT_LE(Distance(shot->at(8, h - 2), 0x14213D), 8) << std::hex << shot->at(8, h - 2);
+  EXPECT_LE(e2e::ColourDistance(shot->at(w / 3, 60), 0x0E4D5C), 8) << std::hex << shot->at(w / 3, 60);
+  EXPECT_LE(e2e::ColourDistance(shot->at(8, h - 2), 0x14213D), 8) << std::hex << shot->at(8, h - 2);
   EXPECT_GT(CountNear(*shot, 0xF4F1EA, 0, 0, w / 2, 60), 200) << "the title at the top left";
   EXPECT_GT(CountNear(*shot, 0xF2A541, w / 2, h - 40, w, h), 100) << "the copyright line at the bottom right";
   // The emblem's light ring frames the page: above it in the middle, well off the gradient.
   int ring = 0;
-  for (int y = 40; y < h / 4; ++y) ring += Distance(shot->at(w / 2, y), 0x0E4D5C) > 60 && Distance(shot->at(w / 2, y), 0x14213D) > 60;
+  for (int y = 40; y < h / 4; ++y) ring += e2e::ColourDistance(shot->at(w / 2, y), 0x0E4D5C) > 60 && e2e::ColourDistance(shot->at(w / 2, y), 0x14213D) > 60;
   EXPECT_GT(ring, 5) << "no picture above the page";
 }
 

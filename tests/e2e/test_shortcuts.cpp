@@ -78,21 +78,6 @@ bool Has(const std::vector<std::string>& records, const std::string& record) {
   return false;
 }
 
-// Every file and folder below drive C, except the temporary folders that Wine and the runs use.
-std::set<std::string> DriveCListing() {
-  std::set<std::string> paths;
-  for (auto it = fs::recursive_directory_iterator(DriveC(), fs::directory_options::skip_permission_denied);
-       it != fs::recursive_directory_iterator(); ++it) {
-    const std::string path = fs::relative(it->path(), DriveC()).string();
-    if (path.find("/Temp") != std::string::npos || path.find("windows/temp") != std::string::npos) {
-      if (it->is_directory()) it.disable_recursion_pending();
-      continue;
-    }
-    paths.insert(path);
-  }
-  return paths;
-}
-
 std::string Folder(const std::string& windowsPath) { return windowsPath.substr(0, windowsPath.rfind('\\')); }
 
 class ShortcutTest : public ::testing::Test {
@@ -147,7 +132,7 @@ protected:
 };
 
 TEST_F(ShortcutTest, OneRecordInThreePlacesAndAFolderIsReadBackRecordedAndRemoved) {
-  const std::set<std::string> before = DriveCListing();
+  const std::set<std::string> before = e2e::DriveCListing();
   ASSERT_NO_FATAL_FAILURE(Install("", "[[shortcuts]]\ntarget = \"app.exe\"\nname = \"Links App\"\n"
                                       "arguments = \"--go %InstallDir%\"\nicon = \"%InstallDir%\\\\bin\\\\tool.exe\"\n"
                                       "desktop = true\nstart_menu = true\nstartup = true\n"
@@ -180,7 +165,7 @@ TEST_F(ShortcutTest, OneRecordInThreePlacesAndAFolderIsReadBackRecordedAndRemove
   for (const LogLink& l : links) EXPECT_TRUE(ReadLink(l.path).empty()) << l.path << " stays";
   // The uninstaller's own folder goes last, after it has ended.
   for (int i = 0; i < 300 && fs::exists(Target()); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  const std::set<std::string> after = DriveCListing();
+  const std::set<std::string> after = e2e::DriveCListing();
   std::vector<std::string> added;
   std::set_difference(after.begin(), after.end(), before.begin(), before.end(), std::back_inserter(added));
   EXPECT_TRUE(added.empty()) << "left behind: " << added.front();

@@ -24,21 +24,6 @@ using e2e::ReadFile;
 using e2e::EntryValue;
 using e2e::EntryExists;
 
-// Every file and folder below drive C, except the temporary folders that Wine and the runs use.
-std::set<std::string> DriveCListing() {
-  std::set<std::string> paths;
-  for (auto it = fs::recursive_directory_iterator(DriveC(), fs::directory_options::skip_permission_denied);
-       it != fs::recursive_directory_iterator(); ++it) {
-    const std::string path = fs::relative(it->path(), DriveC()).string();
-    if (path.find("/Temp") != std::string::npos || path.find("windows/temp") != std::string::npos) {
-      if (it->is_directory()) it.disable_recursion_pending();
-      continue;
-    }
-    paths.insert(path);
-  }
-  return paths;
-}
-
 // The software part of the registry as "reg export" writes it.
 std::string SoftwareRegistry() {
   std::string all;
@@ -129,7 +114,7 @@ protected:
 };
 
 TEST_F(UninstallTest, InstallThenUninstallLeavesThePrefixAsItWas) {
-  const std::set<std::string> filesBefore = DriveCListing();
+  const std::set<std::string> filesBefore = e2e::DriveCListing();
   const std::string registryBefore = SoftwareRegistry();
   ASSERT_NO_FATAL_FAILURE(Install(""));
   ASSERT_TRUE(fs::exists(Target() / "uninst" / "Uninstall.DAT"));
@@ -140,7 +125,7 @@ TEST_F(UninstallTest, InstallThenUninstallLeavesThePrefixAsItWas) {
   EXPECT_FALSE(fs::exists(Target() / "docs"));
   EXPECT_TRUE(GoneWithin(Target(), 30)) << "the uninstaller and its folders stay after it has ended";
 
-  const std::set<std::string> filesAfter = DriveCListing();
+  const std::set<std::string> filesAfter = e2e::DriveCListing();
   std::vector<std::string> added, removed;
   std::set_difference(filesAfter.begin(), filesAfter.end(), filesBefore.begin(), filesBefore.end(),
                       std::back_inserter(added));
