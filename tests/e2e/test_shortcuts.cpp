@@ -183,6 +183,9 @@ TEST_F(ShortcutTest, AShortcutThatCannotBeMadeIsAFailureUnlessQuiet) {
     EXPECT_EQ(quiet, log.find(path) == std::string::npos) << log;
     EXPECT_FALSE(Has(Records(DataFile()), path));
     Uninstall();
+    // The uninstaller's own removal runs after it has ended: the next installation must not
+    // start before it has cleared the folder, or it removes the new uninstaller.
+    for (int i = 0; i < 150 && fs::exists(Target()); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
 }
 
