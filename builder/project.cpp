@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 
 #include "lib/narrow_path.h"
+#include "core/component_registration.h"
 #include "core/entry_kinds.h"
 #include "core/product_flags.h"
 #include "builder/catalogue.h"
@@ -631,11 +632,17 @@ private:
       Streng startIn;
       if (wide(r, "shortcut_start_in", startIn)) base.textD = vk::EncodeNarrowPath(startIn);
     } else if (is(EntryKind::FontFile)) {
+      // The system lists the font under this name; without one it would land in the font key's
+      // default value.
       if (auto v = r.string("font_name")) base.textA = *v;
+      if (base.textA.empty()) r.error("font_name", "a font needs the name the system lists it under, such as \"Example Sans (TrueType)\"");
     } else if (is(EntryKind::ControlPanelAppletFile)) {
       if (auto v = r.string("applet_name")) base.textA = *v;
       cp1252(r, "applet_arguments", base.textC);
       ascii(r, "applet_clsid", base.textD);
+      // The engine refuses an installer whose applet has no usable class identifier.
+      if (!setup::UsableClassId(vk::Cp1252ToStreng(base.textD)))
+        r.error("applet_clsid", "an applet needs its class identifier, such as \"{01234567-89AB-CDEF-0123-456789ABCDEF}\"");
     } else if (is(EntryKind::SystemFile) || is(EntryKind::ComServerFile) || is(EntryKind::TypeLibraryFile) ||
                is(EntryKind::VersionedFile)) {
       ascii(r, "version", base.textA);

@@ -68,7 +68,7 @@ struct InstallContext : CommandLine {
   // What the archive phase leaves for the later phases: what to remove at uninstallation (in
   // order), and the lists of the registration steps.
   struct RemovalRecord {
-    enum Kind { File, Folder, RegistryKey } kind;
+    enum Kind { File, Folder, RegistryKey64 } kind;  // keys: in the 64-bit view
     vk::Streng path;
   };
   std::vector<RemovalRecord> removalRecords;
@@ -77,7 +77,6 @@ struct InstallContext : CommandLine {
   std::vector<vk::String> writtenFiles;  // 8-bit targets
   vk::String productFonts;               // the uninstall entry's font list
   vk::String sharedFilesList;            // the uninstall entry's SharedFiles: quoted, ";"-separated
-  vk::String msiPackages;                // MSI packages to remove at uninstallation
 
   bool hasProductFlag(int bit) const { return bit >= 0 && bit < 64 && settings.hasFlag(bit); }
 };

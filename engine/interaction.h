@@ -56,6 +56,9 @@ public:
   // The window behind the pages, for the rest of the run; minimized when the run starts so.
   virtual void ShowBackground(const BackgroundLook& look, bool minimized) = 0;
   virtual void CloseBackground() = 0;
+  // The window that other programs' windows (an MSI package's) belong to when no progress page
+  // is open: the background window; null without one.
+  virtual void* OwnerWindow() { return nullptr; }
 };
 
 // No windows: each question takes its default, notices are not shown, pages take PageDefault.

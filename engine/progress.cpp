@@ -44,6 +44,8 @@ void PumpMessages() {
   }
 }
 
+void* ProgressWindowHandle() { return g_window; }
+
 void SetProgressWindow(void* window) {
   g_window = static_cast<HWND>(window);
   g_position = -1;

@@ -19,6 +19,7 @@ void HoldStatus();
 void WaitStatus(unsigned milliseconds);
 // The progress window, once the window layer has made it (null: none).
 void SetProgressWindow(void* window);
+void* ProgressWindowHandle();
 void PumpMessages();
 
 }  // namespace setup

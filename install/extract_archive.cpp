@@ -13,6 +13,7 @@
 #include "engine/progress.h"
 #include "engine/session.h"
 #include "engine/system_folders.h"
+#include "install/component_registration.h"
 #include "install/write_entry.h"
 
 namespace setup {
@@ -87,10 +88,14 @@ void RequestShortcut(const ArchiveEntry& e, const vk::Streng& target) {
   Context().settings.Shortcuts.push_back(std::move(s));
 }
 
-// Registration work that comes right after an entry (fonts, MSI packages, applets) is done by the
-// registration step; drivers are collected for it.
+// Fonts, MSI packages and applets are registered right after their file (an applet also when
+// its file is replaced at the next restart); drivers are collected for after the loop.
 void StartFollowUp(const ArchiveEntry& e, const vk::Streng& target, bool written) {
-  if (Is(e, EntryKind::DriverInfFile) && written) Context().drivers.push_back(target);
+  if (Is(e, EntryKind::ControlPanelAppletFile)) RegisterControlPanelApplet(e, target);
+  if (!written) return;
+  if (Is(e, EntryKind::FontFile)) RegisterFont(e, target);
+  if (Is(e, EntryKind::MsiPackageFile)) InstallMsiPackage(e, target);
+  if (Is(e, EntryKind::DriverInfFile)) Context().drivers.push_back(target);
 }
 
 }  // namespace

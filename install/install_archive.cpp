@@ -9,6 +9,7 @@
 #include "engine/pending_operations.h"
 #include "engine/progress.h"
 #include "engine/session.h"
+#include "install/component_registration.h"
 #include "install/extract_archive.h"
 #include "install/phases.h"
 
@@ -30,11 +31,6 @@ void CleanPendingOperationsForWrittenFiles() {
   for (const vk::String& file : Context().writtenFiles) installed.insert(uninstall::LowerPath(vk::DecodeNarrowPath(file)));
   uninstall::CleanPendingOperations(installed, [](const vk::Streng& line) { LogTextW(line); });
 }
-
-// Fonts changed, COM servers, type libraries and drivers: the registration step fills these in
-// between the progress positions.
-void NotifyFontChange() {}
-void RegisterComponents() {}
 
 }  // namespace
 
@@ -60,7 +56,10 @@ void InstallArchive(InstallRun& run) {
   SetProgress(92);
   IncrementSharedCounts();
   SetProgress(93);
-  RegisterComponents();
+  const InstallContext& c = Context();
+  RegisterComServers(c.comServers);
+  RegisterTypeLibraries(c.typeLibraries);
+  InstallDrivers(c.drivers);
   HoldStatus();
   SetStatus(txt::StatusArchiveDone);
   SetProgress(95);

@@ -14,10 +14,13 @@ void SaveUninstallData(InstallRun&) {
   const InstallContext& c = Context();
   const InstallSettings& s = c.settings;
   uninstall::UninstallData& data = uninstall::ProcessUninstallData();
-  for (const InstallContext::RemovalRecord& r : c.removalRecords)
-    uninstall::AddUninstallEntry(data, r.path,
-                                 r.kind == InstallContext::RemovalRecord::Folder ? uninstall::kEntryFolder
-                                                                                : uninstall::kEntryFile);
+  for (const InstallContext::RemovalRecord& r : c.removalRecords) {
+    using Record = InstallContext::RemovalRecord;
+    const int type = r.kind == Record::Folder          ? uninstall::kEntryFolder
+                     : r.kind == Record::RegistryKey64 ? uninstall::kEntryRegistryKey64
+                                                       : uninstall::kEntryFile;
+    uninstall::AddUninstallEntry(data, r.path, type);
+  }
   data.productName = s.ProductName;
   for (int id : uninstall::kCarriedTextIds) data.SetText(id, text(id));
   data.closePrograms = s.CloseWindows;

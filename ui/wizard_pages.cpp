@@ -4,6 +4,7 @@
 
 #include "engine/install_context.h"
 #include "ui/background_window.h"
+#include "ui/dialogs.h"
 #include "ui/message_box.h"
 
 namespace ui {
@@ -69,5 +70,6 @@ void WindowedInteraction::ShowBackground(const setup::BackgroundLook& look, bool
 }
 
 void WindowedInteraction::CloseBackground() { DestroyBackgroundWindow(); }
+void* WindowedInteraction::OwnerWindow() { return BackgroundWindow(); }
 
 }  // namespace ui

@@ -19,6 +19,7 @@ public:
   void BringProgressToFront() override;
   void ShowBackground(const setup::BackgroundLook& look, bool minimized) override;
   void CloseBackground() override;
+  void* OwnerWindow() override;
 };
 
 // The pages, one file each. A page that cannot be shown goes on, but for the password.

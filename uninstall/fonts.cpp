@@ -19,7 +19,7 @@ int RemoveFonts(const vk::String& productFonts, setup::Session& run) {
   const bool ask = run.ProductFlag(setup::flag::UninstallAsksForFonts);
   const vk::Streng fontsFolder = setup::FolderPath(setup::SystemFolder::Fonts);
   vk::RegistryKey fontsKey;
-  fontsKey.Open(HKEY_LOCAL_MACHINE, kFontsKey, KEY_SET_VALUE);
+  fontsKey.Open(HKEY_LOCAL_MACHINE, kFontsKeyNt, KEY_SET_VALUE);
 
   int removed = 0;
   for (const ProductFont& font : fonts) {

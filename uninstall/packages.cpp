@@ -5,25 +5,19 @@
 #include "lib/format.h"
 #include "lib/narrow_path.h"
 #include "lib/win32/system_error.h"
-#include "lib/win32/system_library.h"
 #include "core/uninstall_data.h"
+#include "engine/windows_installer.h"
 
 namespace uninstall {
 
 namespace {
 
-using SetInternalUi = int WINAPI(int level, HWND* window);
-using InstallProduct = UINT WINAPI(const wchar_t* package, const wchar_t* commandLine);
+constexpr int kNoUserInterface = 2;  // INSTALLUILEVEL_NONE
 
 }  // namespace
 
 void UninstallPackages(std::vector<vk::String>& packages, setup::Session& run) {
   if (packages.empty()) return;
-  // msi.dll from the system folder and nowhere else: a copy beside the uninstaller must not load.
-  const vk::Library msi = vk::LoadSystemLibrary(L"msi.dll");
-  const auto setInternalUi = msi.GetProc<SetInternalUi>("MsiSetInternalUI");
-  const auto installProduct = msi.GetProc<InstallProduct>("MsiInstallProductW");
-
   std::vector<vk::String> remaining;
   for (vk::String& line : packages) {
     vk::Streng path;
@@ -32,11 +26,9 @@ void UninstallPackages(std::vector<vk::String>& packages, setup::Session& run) {
       remaining.push_back(std::move(line));
       continue;
     }
-    UINT result = ERROR_CALL_NOT_IMPLEMENTED;
-    if (installProduct) {
-      if (setInternalUi) setInternalUi(level, nullptr);
-      result = installProduct(vk::W(path), L"REBOOT=R REMOVE=ALL");
-    }
+    // A removal without windows shows none of the package's either, as the installation did.
+    const UINT result =
+        setup::RunWindowsInstaller(path, L"REBOOT=R REMOVE=ALL", run.SilentMode() ? kNoUserInterface : level, nullptr);
     if (result == ERROR_SUCCESS) continue;
     run.AddFailure(vk::Format(u"Failed to uninstall %s, code %d: %s\r\n", vk::PathFileName(path), result,
                               vk::SystemErrorText(result)));

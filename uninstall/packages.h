@@ -7,7 +7,7 @@
 
 namespace uninstall {
 
-// For each "[MSI]" line: MsiSetInternalUI with the line's level, then
+// For each "[MSI]" line: MsiSetInternalUI with the line's level (none in silent mode), then
 // MsiInstallProductW(path, "REBOOT=R REMOVE=ALL"), with msi.dll from the system folder only.
 // A line that succeeds leaves `packages`; a nonzero result adds
 // "Failed to uninstall %s, code %d: %s\r\n" (the package's file name, the code and its system

@@ -43,6 +43,13 @@ Streng SystemErrorText(uint32_t code) {
   return text;
 }
 
+bool SystemHasErrorText(uint32_t code) {
+  const DWORD saved = GetLastError();
+  const bool has = !Trim(Lookup(code)).empty();
+  SetLastError(saved);
+  return has;
+}
+
 Streng LastSystemErrorText() { return SystemErrorText(GetLastError()); }
 
 }  // namespace vk

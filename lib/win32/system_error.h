@@ -11,6 +11,9 @@ namespace vk {
 // or "Error 0x%08X" when the system has none. The thread's last error is left as it was.
 Streng SystemErrorText(uint32_t code);
 
+// Whether the system itself has a message for the code (SystemErrorText falls back to a number).
+bool SystemHasErrorText(uint32_t code);
+
 // SystemErrorText of the calling thread's last error.
 Streng LastSystemErrorText();
 

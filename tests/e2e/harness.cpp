@@ -176,6 +176,34 @@ std::optional<std::string> EntryValue(const std::string& product, const std::str
 
 bool EntryExists(const std::string& product) { return Reg({"query", kUninstallList + product}).linuxStatus == 0; }
 
+std::string BuildInstaller(const std::filesystem::path& project, const std::filesystem::path& installer) {
+  const std::filesystem::path log = installer.string() + ".build.txt";
+  const std::string command = Builder() + " build '" + project.string() + "' -o '" + installer.string() + "' --engine '" +
+                              TestEngine() + "' -q > '" + log.string() + "' 2>&1";
+  const int status = std::system(command.c_str());
+  std::string output = status == 0 ? "" : command + "\n" + ReadFile(log);
+  std::filesystem::remove(log);
+  return output;
+}
+
+std::string SoftwareRegistry() {
+  std::string all;
+  for (const char* root : {"HKLM\\Software", "HKCU\\Software"}) {
+    const std::filesystem::path file = std::filesystem::temp_directory_path() / "brimstead-e2e-registry.reg";
+    Reg({"export", root, WindowsPath(file.string()), "/y"});
+    all += ReadFile(file);
+    std::filesystem::remove(file);
+  }
+  return all;
+}
+
+std::string FirstDifference(const std::string& a, const std::string& b) {
+  size_t i = 0;
+  while (i < a.size() && i < b.size() && a[i] == b[i]) ++i;
+  const size_t from = a.rfind('\n', i) == std::string::npos ? 0 : a.rfind('\n', i) + 1;
+  return "before: " + a.substr(from, a.find('\n', i) - from) + "\nafter:  " + b.substr(from, b.find('\n', i) - from);
+}
+
 Launched::Launched(std::string commandLine, bool withDisplay, int timeoutMs)
     : timeoutMs_(timeoutMs), outFile_(TempFile()) {
   pid_ = Spawn({WineRun(), SupportDir() + "/launch.exe", "--timeout", std::to_string(timeoutMs),

@@ -23,6 +23,9 @@ std::string ShippedEngine();  // Linux path of the engine the product ships
 std::string SupportDir();  // where launch.exe and uidriver.exe are
 std::string WindowsPath(std::string_view linuxPath);  // "Z:\..." for an absolute path
 std::string Builder();     // Linux path of the brimstead builder
+// Builds the project file into an installer with the test engine; the builder's output when it
+// fails, else empty.
+std::string BuildInstaller(const std::filesystem::path& project, const std::filesystem::path& installer);
 
 // The prefix's drive C, and a whole file's bytes (empty when it cannot be read).
 std::filesystem::path DriveC();
@@ -81,6 +84,12 @@ Output Reg(std::vector<std::string> args);
 inline constexpr char kUninstallList[] = "HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\";
 std::optional<std::string> EntryValue(const std::string& product, const std::string& value);
 bool EntryExists(const std::string& product);
+
+// The software part of the registry (HKEY_CLASSES_ROOT and the 32-bit view's Wow6432Node
+// included) as "reg export" writes it, for before-and-after comparisons.
+std::string SoftwareRegistry();
+// The first line where two texts differ, both versions, for a readable failure.
+std::string FirstDifference(const std::string& a, const std::string& b);
 
 struct Control {
   std::string cls;

@@ -71,26 +71,6 @@ void RegAdd(const std::string& key, const std::string& name, const std::string& 
 
 void RegDelete(const std::string& key) { e2e::Reg({"delete", key, "/f"}); }
 
-// The software part of the registry (HKEY_CLASSES_ROOT included) as "reg export" writes it.
-std::string SoftwareRegistry() {
-  std::string all;
-  for (const char* root : {"HKLM\\Software", "HKCU\\Software"}) {
-    const fs::path file = fs::temp_directory_path() / "brimstead-e2e-registry.reg";
-    e2e::Reg({"export", root, e2e::WindowsPath(file.string()), "/y"});
-    all += ReadFile(file);
-    fs::remove(file);
-  }
-  return all;
-}
-
-// The first line that differs, for a readable failure.
-std::string FirstDifference(const std::string& a, const std::string& b) {
-  size_t i = 0;
-  while (i < a.size() && i < b.size() && a[i] == b[i]) ++i;
-  const size_t from = a.rfind('\n', i) == std::string::npos ? 0 : a.rfind('\n', i) + 1;
-  return "before: " + a.substr(from, a.find('\n', i) - from) + "\nafter:  " + b.substr(from, b.find('\n', i) - from);
-}
-
 bool Within(int seconds, const std::function<bool()>& done) {
   for (int i = 0; i < seconds * 10; ++i) {
     if (done()) return true;
@@ -164,7 +144,7 @@ TEST_F(RegistryEntriesTest, WrittenReadBackAndRemovedAgain) {
   RegAdd(std::string("HKU\\") + kSecondUser + "\\Software", "", "");
   const std::string secondUser = std::string("HKU\\") + kSecondUser + "\\Software\\Brimstead E2E";
   const std::string secondBefore = Export(std::string("HKU\\") + kSecondUser, e2e::TestEngineBits());
-  const std::string before = SoftwareRegistry();
+  const std::string before = e2e::SoftwareRegistry();
 
   ASSERT_NO_FATAL_FAILURE(Install(
       "[product]\nname = \"" + name_ +
@@ -250,8 +230,8 @@ TEST_F(RegistryEntriesTest, WrittenReadBackAndRemovedAgain) {
   EXPECT_TRUE(Query("HKCU\\Software\\Brimstead E2E Merged", "Value", e2e::TestEngineBits()));
   e2e::RunWindowsProgram("reg", {"delete", "HKLM\\Software\\Brimstead E2E", "/f", e2e::TestEngineBits() == 64 ? "/reg:64" : "/reg:32"}, false);
   RegDelete("HKCU\\Software\\Brimstead E2E Merged");
-  const std::string after = SoftwareRegistry();
-  EXPECT_TRUE(before == after) << FirstDifference(before, after);
+  const std::string after = e2e::SoftwareRegistry();
+  EXPECT_TRUE(before == after) << e2e::FirstDifference(before, after);
   EXPECT_EQ(secondBefore, Export(std::string("HKU\\") + kSecondUser, e2e::TestEngineBits()));
 }
 

@@ -24,18 +24,6 @@ using e2e::ReadFile;
 using e2e::EntryValue;
 using e2e::EntryExists;
 
-// The software part of the registry as "reg export" writes it.
-std::string SoftwareRegistry() {
-  std::string all;
-  for (const char* root : {"HKLM\\Software", "HKCU\\Software"}) {
-    const fs::path file = fs::temp_directory_path() / "brimstead-e2e-export.reg";
-    e2e::Reg({"export", root, e2e::WindowsPath(file.string()), "/y"});
-    all += ReadFile(file);
-    fs::remove(file);
-  }
-  return all;
-}
-
 // Waits until the path is gone (the self-removal batch runs after the uninstaller has ended).
 bool GoneWithin(const fs::path& path, int seconds) {
   for (int i = 0; i < seconds * 10; ++i) {
@@ -115,7 +103,7 @@ protected:
 
 TEST_F(UninstallTest, InstallThenUninstallLeavesThePrefixAsItWas) {
   const std::set<std::string> filesBefore = e2e::DriveCListing();
-  const std::string registryBefore = SoftwareRegistry();
+  const std::string registryBefore = e2e::SoftwareRegistry();
   ASSERT_NO_FATAL_FAILURE(Install(""));
   ASSERT_TRUE(fs::exists(Target() / "uninst" / "Uninstall.DAT"));
 
@@ -133,7 +121,7 @@ TEST_F(UninstallTest, InstallThenUninstallLeavesThePrefixAsItWas) {
                       std::back_inserter(removed));
   EXPECT_TRUE(added.empty()) << "left behind: " << added.front();
   EXPECT_TRUE(removed.empty()) << "removed what it did not install: " << removed.front();
-  EXPECT_EQ(registryBefore, SoftwareRegistry());
+  EXPECT_EQ(registryBefore, e2e::SoftwareRegistry());
 }
 
 TEST_F(UninstallTest, TheUninstallStringAsksFirstAndNoChangesNothing) {

@@ -12,7 +12,7 @@ namespace {
 
 using namespace wintest;
 
-const Streng kFontsKey = uninstall::kFontsKey;
+const Streng kFontsKey = setup::kFontsKeyNt;
 const Streng kFaceA = u"Bs Test Font A (TrueType)";
 const Streng kFaceB = u"Bs Test Caf\u00E9 (TrueType)";
 
