@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include "lib/narrow_path.h"
+#include "lib/win32/fileops.h"
 #include "lib/win32/system_library.h"
 
 namespace uninstall {
@@ -19,6 +20,18 @@ public:
   void RemoveApplication(const vk::Streng&) override {}
 };
 
+// The system keeps a precompiled copy (.pnf) beside each INF of its store. Windows removes it with
+// the INF; Wine leaves it behind, so it goes here when the INF went. Only a name in the store's
+// own folder is touched.
+void RemovePrecompiledInf(const vk::Streng& infName) {
+  const size_t dot = infName.rfind(u'.');
+  if (dot == vk::Streng::npos || dot == 0) return;
+  const vk::Streng folder = vk::JoinPath(vk::WindowsFolder(), u"inf");
+  if (vk::IsFile(vk::JoinPath(folder, infName))) return;
+  const vk::Streng precompiled = vk::JoinPath(folder, infName.substr(0, dot) + u".pnf");
+  if (vk::IsFile(precompiled)) vk::DeleteFileEx(precompiled);
+}
+
 }  // namespace
 
 void UninstallDrivers(const std::vector<vk::String>& drivers) {
@@ -29,7 +42,8 @@ void UninstallDrivers(const std::vector<vk::String>& drivers) {
   for (const vk::String& line : drivers) {
     const vk::Streng name = vk::PathFileName(vk::Trim(vk::DecodeNarrowPath(vk::Trim(line))));
     if (name.empty()) continue;
-    uninstallInf(vk::W(name), kForceDelete, nullptr);
+    if (!uninstallInf(vk::W(name), kForceDelete, nullptr)) continue;
+    RemovePrecompiledInf(name);
   }
 }
 
