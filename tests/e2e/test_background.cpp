@@ -79,9 +79,7 @@ protected:
                         << "\n[[files]]\nsource = \"app.txt\"\n";
     const fs::path exe = dir_ / "setup.exe";
     fs::remove(exe);
-    const std::string build = e2e::Builder() + " build " + toml.string() + " -o " + exe.string() + " --engine " +
-                              e2e::TestEngine() + " -q";
-    EXPECT_EQ(0, std::system(build.c_str())) << build;
+    EXPECT_EQ("", e2e::BuildInstaller(toml, exe));
     return exe;
   }
 

@@ -64,9 +64,7 @@ protected:
   fs::path Build(const std::string& toml) {
     std::ofstream(dir_ / "project.toml") << toml;
     const fs::path exe = dir_ / "setup.exe";
-    const std::string build = e2e::Builder() + " build " + (dir_ / "project.toml").string() + " -o " + exe.string() +
-                              " --engine " + e2e::TestEngine() + " -q";
-    EXPECT_EQ(0, std::system(build.c_str())) << build;
+    EXPECT_EQ("", e2e::BuildInstaller(dir_ / "project.toml", exe));
     return exe;
   }
 

@@ -105,9 +105,7 @@ public:
     if (file) toml << "[[files]]\nsource = \"payload.bin\"\n";
     toml.close();
     const fs::path out = dir_ / (name + ".exe");
-    const std::string command = e2e::Builder() + " build " + (dir_ / (name + ".toml")).string() + " -o " +
-                                out.string() + " --engine " + e2e::TestEngine() + " >/dev/null";
-    EXPECT_EQ(0, std::system(command.c_str())) << command;
+    EXPECT_EQ("", e2e::BuildInstaller(dir_ / (name + ".toml"), out));
     return built_[v] = out;
   }
 

@@ -39,9 +39,7 @@ protected:
     std::ofstream(project_ / "project.toml")
         << "[product]\nname = \"" << kProduct << "\"\nversion = \"1.0\"\npublisher = \"Brimstead Tests\"\n"
         << "uninstall_folder = \"uninst\"\n[options]\nuninstaller = true\nno_greeting_page = true\n[[files]]\nsource = \"app.txt\"\n";
-    const std::string build = e2e::Builder() + " build " + (project_ / "project.toml").string() + " -o " +
-                              (Downloads() / "setup.exe").string() + " --engine " + e2e::TestEngine() + " -q";
-    ASSERT_EQ(0, std::system(build.c_str())) << build;
+    ASSERT_EQ("", e2e::BuildInstaller(project_ / "project.toml", Downloads() / "setup.exe"));
 
     std::string overrides;
     for (const std::string& dll : kPlantedNames) overrides += (overrides.empty() ? "" : ",") + dll;

@@ -44,9 +44,7 @@ protected:
         << "\n[options]\nno_completion_notice = true\nno_background_window = true\nno_greeting_page = true\n" << rest
         << "\n[[files]]\nsource = \"app.txt\"\n";
     const fs::path exe = dir_ / (name + ".exe");
-    const std::string build = e2e::Builder() + " build " + (dir_ / (name + ".toml")).string() + " -o " +
-                              exe.string() + " --engine " + e2e::TestEngine() + " -q";
-    EXPECT_EQ(0, std::system(build.c_str())) << build;
+    EXPECT_EQ("", e2e::BuildInstaller(dir_ / (name + ".toml"), exe));
     return exe;
   }
 

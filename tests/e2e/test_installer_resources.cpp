@@ -71,9 +71,7 @@ TEST(InstallerResources, IconAndVersionReachTheInstallerAndItsUninstallerCopy) {
             "[wizard]\nintegrity = \"checksum\"\n"
             "[[files]]\nsource = \"app.txt\"\n");
   const fs::path exe = dir / "setup.exe";
-  const std::string build = e2e::Builder() + " build " + (dir / "project.toml").string() + " -o " + exe.string() +
-                            " --engine " + e2e::TestEngine() + " -q";
-  ASSERT_EQ(0, std::system(build.c_str())) << build;
+  ASSERT_EQ("", e2e::BuildInstaller(dir / "project.toml", exe));
 
   const std::map<std::string, std::string> expected = {
       {"icons", "1"},

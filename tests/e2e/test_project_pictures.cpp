@@ -43,9 +43,7 @@ protected:
     std::ofstream(toml) << "[product]\nname = \"Pictures Sample\"\nversion = \"1.0\"\n"
                         << "[options]\n" << options << "\n" << sections << "\n[[files]]\nsource = \"app.txt\"\n";
     const fs::path exe = dir_ / "setup.exe";
-    const std::string build = e2e::Builder() + " build " + toml.string() + " -o " + exe.string() + " --engine " +
-                              e2e::TestEngine() + " -q";
-    EXPECT_EQ(0, std::system(build.c_str())) << build;
+    EXPECT_EQ("", e2e::BuildInstaller(toml, exe));
     return exe;
   }
 

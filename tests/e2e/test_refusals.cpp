@@ -23,9 +23,7 @@ fs::path BuildInstaller(const fs::path& dir, const std::string& name, const std:
        << "\n[[files]]\nsource = \"file.txt\"\n";
   toml.close();
   const fs::path out = dir / (name + ".exe");
-  const std::string command = e2e::Builder() + " build " + (dir / (name + ".toml")).string() + " -o " + out.string() +
-                              " --engine " + e2e::TestEngine() + " -q";
-  EXPECT_EQ(0, std::system(command.c_str())) << command;
+  EXPECT_EQ("", e2e::BuildInstaller(dir / (name + ".toml"), out));
   return out;
 }
 

@@ -118,9 +118,7 @@ protected:
   void Install(const std::string& project) {
     std::ofstream(dir_ / "project.toml") << project << "[[files]]\nsource = \"app.txt\"\n";
     const fs::path exe = dir_ / "setup.exe";
-    const std::string build = e2e::Builder() + " build " + (dir_ / "project.toml").string() + " -o " + exe.string() +
-                              " --engine " + e2e::TestEngine() + " -q";
-    ASSERT_EQ(0, std::system(build.c_str())) << build;
+    ASSERT_EQ("", e2e::BuildInstaller(dir_ / "project.toml", exe));
     e2e::Launched run(e2e::ProgramCommandLine(exe.string(), "/silent /d:\"C:\\e2e-registry\""), false);
     ASSERT_EQ(1, run.wait(60000)) << run.output();
   }

@@ -29,9 +29,7 @@ TEST(SampleLook, TheSampleStandsInFrontOfItsBackground) {
   char name[] = "/tmp/brimstead-sample-XXXXXX";
   const fs::path dir = mkdtemp(name);
   const fs::path exe = dir / "sample-setup.exe";
-  const std::string build = e2e::Builder() + " build " BRIMSTEAD_SOURCE_ROOT "/examples/sample/sample.toml -o " +
-                            exe.string() + " --engine " + e2e::TestEngine() + " -q";
-  ASSERT_EQ(0, std::system(build.c_str())) << build;
+  ASSERT_EQ("", e2e::BuildInstaller(BRIMSTEAD_SOURCE_ROOT "/examples/sample/sample.toml", exe));
 
   e2e::Launched run(e2e::ProgramCommandLine(exe.string(), "/d:\"C:\\e2e-sample\""), true, 60000);
   std::optional<e2e::Window> page = e2e::WindowLayoutWith("", 1017, kPage);

@@ -42,9 +42,7 @@ protected:
                         << "[options]\nuninstaller = true\nquiet_uninstall = true\n"
                         << "[[files]]\nsource = \"app.txt\"\n[[files]]\nsource = \"common.dat\"\nkind = \"shared\"\n";
     const fs::path exe = dir_ / (file + ".exe");
-    const std::string build = e2e::Builder() + " build " + toml.string() + " -o " + exe.string() + " --engine " +
-                              e2e::TestEngine() + " -q";
-    EXPECT_EQ(0, std::system(build.c_str())) << build;
+    EXPECT_EQ("", e2e::BuildInstaller(toml, exe));
     return exe;
   }
 

@@ -109,9 +109,7 @@ protected:
         << "[[files]]\nsource = \"app.exe\"\n"
         << "[[files]]\nsource = \"tool.exe\"\ndestination = \"bin\\\\\"\n" << extra;
     const fs::path exe = dir_ / "setup.exe";
-    const std::string build = e2e::Builder() + " build " + (dir_ / "project.toml").string() + " -o " +
-                              exe.string() + " --engine " + e2e::TestEngine() + " -q";
-    ASSERT_EQ(0, std::system(build.c_str())) << build;
+    ASSERT_EQ("", e2e::BuildInstaller(dir_ / "project.toml", exe));
     e2e::Launched run(e2e::ProgramCommandLine(exe.string(), "/silent /d:\"" + WindowsTarget() + "\""), false);
     ASSERT_EQ(1, run.wait(60000)) << run.output();
   }
@@ -370,9 +368,7 @@ TEST(SampleShortcuts, TheSampleHasItsStartMenuAndDesktopShortcuts) {
   char name[] = "/tmp/brimstead-sample-links-XXXXXX";
   const fs::path dir = mkdtemp(name);
   const fs::path exe = dir / "sample-setup.exe";
-  const std::string build = e2e::Builder() + " build " BRIMSTEAD_SOURCE_ROOT "/examples/sample/sample.toml -o " +
-                            exe.string() + " --engine " + e2e::TestEngine() + " -q";
-  ASSERT_EQ(0, std::system(build.c_str())) << build;
+  ASSERT_EQ("", e2e::BuildInstaller(BRIMSTEAD_SOURCE_ROOT "/examples/sample/sample.toml", exe));
   const fs::path target = DriveC() / "e2e-sample-links";
   e2e::Launched run(e2e::ProgramCommandLine(exe.string(), "/silent /d:\"C:\\e2e-sample-links\""), false, 60000);
   ASSERT_EQ(1, run.wait(60000)) << run.output();

@@ -87,9 +87,7 @@ protected:
     std::ofstream(dir_ / (name + ".toml")) << "[product]\nname = \"Trace Sample\"\nversion = \"1.0\"\n"
                                            << extra << "\n[[files]]\nsource = \"app.txt\"\n";
     const fs::path exe = dir_ / (name + ".exe");
-    const std::string build = e2e::Builder() + " build " + (dir_ / (name + ".toml")).string() + " -o " + exe.string() +
-                              " --engine " + e2e::TestEngine() + " -q";
-    EXPECT_EQ(0, std::system(build.c_str())) << build;
+    EXPECT_EQ("", e2e::BuildInstaller(dir_ / (name + ".toml"), exe));
     return exe;
   }
 

@@ -79,9 +79,7 @@ protected:
         << "[[files]]\nsource = \"app.txt\"\n"
         << "[[files]]\nsource = \"doc.txt\"\ndestination = \"docs\\\\\"\n" << extra;
     const fs::path exe = dir_ / "setup.exe";
-    const std::string build = e2e::Builder() + " build " + (dir_ / "project.toml").string() + " -o " +
-                              exe.string() + " --engine " + e2e::TestEngine() + " -q";
-    ASSERT_EQ(0, std::system(build.c_str())) << build;
+    ASSERT_EQ("", e2e::BuildInstaller(dir_ / "project.toml", exe));
     e2e::Launched run(e2e::ProgramCommandLine(exe.string(), "/silent /d:\"" + WindowsTarget() + "\""), false);
     ASSERT_EQ(1, run.wait(30000)) << run.output();
     ASSERT_TRUE(EntryExists(name_)) << "no uninstall entry";

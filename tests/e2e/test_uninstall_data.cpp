@@ -26,9 +26,7 @@ TEST(UninstallData, AnInstallationWithAnUninstallerRecordsWhatItCreated) {
       << "[[files]]\nsource = \"doc.txt\"\ndestination = \"docs\\\\\"\n"
       << "[[files]]\nsource = \"doc.txt\"\nname = \"kept.txt\"\npermanent = true\n";
   const fs::path exe = dir / "setup.exe";
-  const std::string build = e2e::Builder() + " build " + (dir / "project.toml").string() + " -o " + exe.string() +
-                            " --engine " + e2e::TestEngine() + " -q";
-  ASSERT_EQ(0, std::system(build.c_str())) << build;
+  ASSERT_EQ("", e2e::BuildInstaller(dir / "project.toml", exe));
 
   const fs::path target = DriveC() / "e2e-udat";
   fs::remove_all(target);

@@ -83,10 +83,8 @@ public:
   fs::path build(const std::string& toml) {
     WriteFile(dir_ / "project.toml", toml);
     const fs::path exe = dir_ / "setup.exe";
-    const std::string command = e2e::Builder() + " build " + (dir_ / "project.toml").string() + " -o " + exe.string() +
-                                " --engine " + e2e::TestEngine() + " -q";
-    if (std::system(command.c_str()) != 0) {
-      ADD_FAILURE() << command;
+    if (const std::string failed = e2e::BuildInstaller(dir_ / "project.toml", exe); !failed.empty()) {
+      ADD_FAILURE() << failed;
       return {};
     }
     return exe;

@@ -70,9 +70,7 @@ protected:
         << "[options]\nuninstaller = true\nno_completion_notice = true\nno_greeting_page = true\n" << options << "\n"
         << "[[files]]\nsource = \"app.txt\"\n" << extra;
     const fs::path exe = src / "setup.exe";
-    const std::string build = e2e::Builder() + " build " + (src / "project.toml").string() + " -o " + exe.string() +
-                              " --engine " + e2e::TestEngine() + " -q";
-    EXPECT_EQ(0, std::system(build.c_str())) << build;
+    EXPECT_EQ("", e2e::BuildInstaller(src / "project.toml", exe));
     return exe;
   }
 
