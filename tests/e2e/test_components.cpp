@@ -48,6 +48,25 @@ bool Within(int seconds, const std::function<bool()>& done) {
   return done();
 }
 
+// A registry export's lines (UTF-16 zero bytes dropped), for a comparison that shows what
+// differs. Wine's own cache of the fonts it has seen is left out: it keeps a font's entry after
+// the font has gone, as a cache may.
+std::set<std::string> Lines(std::string text) {
+  std::erase(text, '\0');
+  std::set<std::string> lines;
+  bool cache = false;
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    const std::string line = text.substr(start, end - start);
+    start = end + 1;
+    if (line.starts_with("[")) cache = line.starts_with("[HKEY_CURRENT_USER\\Software\\Wine\\Fonts\\Cache");
+    if (!cache) lines.insert(line);
+  }
+  return lines;
+}
+
 bool FontListed() {
   return e2e::RunWindowsProgram(e2e::SupportDir() + "/fontprobe.exe", {kFace}, false).linuxStatus == 0;
 }
@@ -101,6 +120,10 @@ protected:
 TEST_F(Components, EachKindRegisteredAndRemovedAgain) {
   const int bits = e2e::TestEngineBits();
   ASSERT_FALSE(FontListed()) << "the test font is already known";
+  // The Windows Installer makes its own folder and keys on its first package; that first use is
+  // here, before the picture of the prefix is taken.
+  e2e::RunWindowsProgram("msiexec", {"/i", FixtureFile("package.msi"), "/qn"}, false);
+  e2e::RunWindowsProgram("msiexec", {"/x", FixtureFile("package.msi"), "/qn"}, false);
   const std::set<std::string> filesBefore = e2e::DriveCListing();
   const std::string registryBefore = e2e::SoftwareRegistry();
 
@@ -188,7 +211,11 @@ TEST_F(Components, EachKindRegisteredAndRemovedAgain) {
   for (const std::string& f : filesBefore)
     EXPECT_TRUE(filesAfter.count(f)) << "gone: " << f;
   const std::string registryAfter = e2e::SoftwareRegistry();
-  EXPECT_TRUE(registryBefore == registryAfter) << e2e::FirstDifference(registryBefore, registryAfter);
+  const std::set<std::string> linesBefore = Lines(registryBefore), linesAfter = Lines(registryAfter);
+  for (const std::string& line : linesAfter)
+    EXPECT_TRUE(linesBefore.count(line)) << "registry, left behind: " << line;
+  for (const std::string& line : linesBefore)
+    EXPECT_TRUE(linesAfter.count(line)) << "registry, gone: " << line;
 }
 
 // Registrations that fail are logged and the run goes on: a package that needs a restart is a
