@@ -1,7 +1,5 @@
 #include "core/background_look.h"
 
-#include <charconv>
-
 #include "core/product_flags.h"
 #include "core/settings.h"
 
@@ -32,12 +30,31 @@ BackgroundLook LookOfSettings(const InstallSettings& s) {
   return look;
 }
 
+// Digits with an optional decimal point, read here rather than by the C++ library, whose
+// floating-point reader would be a large part of the engine for this one number.
 double ParseSizeFactor(std::string_view text, double fallback) {
   while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
-  double value = 0;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (error != std::errc() || end == text.data() || !(value >= 0) || value > 1000) return fallback;
-  return value;
+  double whole = 0, fraction = 0, scale = 1;
+  bool digits = false, point = false;
+  for (const char c : text) {
+    if (c == '.' && !point) {
+      point = true;
+    } else if (c >= '0' && c <= '9') {
+      digits = true;
+      if (!point) {
+        whole = whole * 10 + (c - '0');
+        if (whole > 1000) return fallback;
+      } else if (scale < 1e15) {
+        fraction = fraction * 10 + (c - '0');
+        scale *= 10;
+      }
+    } else {
+      break;
+    }
+  }
+  const double value = whole + fraction / scale;  // one division: "0.3" reads as 0.3
+  if (value > 1000) return fallback;
+  return digits ? value : fallback;
 }
 
 }  // namespace setup

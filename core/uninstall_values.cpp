@@ -1,7 +1,8 @@
 #include "core/uninstall_values.h"
 
-#include <charconv>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 
 #include "lib/format.h"
 #include "core/product_flags.h"
@@ -95,12 +96,16 @@ bool SplitVersion(std::u16string_view version, uint32_t& major, uint32_t& minor)
   return true;
 }
 
+// The fewest digits that read back as the same number, through the C runtime (the C++ library's
+// shortest form would bring its whole floating-point formatter into the engine).
 vk::String DecimalText(double value) {
   if (!std::isfinite(value)) return "0";
   char buffer[64];
-  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-  if (result.ec != std::errc()) return vk::Format("%.17g", value);
-  return vk::String(buffer, result.ptr);
+  for (int digits = 1; digits <= 17; ++digits) {
+    std::snprintf(buffer, sizeof buffer, "%.*g", digits, value);
+    if (std::strtod(buffer, nullptr) == value) break;
+  }
+  return buffer;
 }
 
 uint32_t ParseDecimalDword(std::u16string_view text) {

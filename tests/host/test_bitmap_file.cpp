@@ -118,6 +118,9 @@ TEST(BackgroundLook, SizeFactorsFromTheUninstallEntry) {
   EXPECT_EQ(setup::ParseSizeFactor("big", 0.0), 0.0);
   EXPECT_EQ(setup::ParseSizeFactor("-3", 1.0), 1.0);
   EXPECT_EQ(setup::ParseSizeFactor("1e300", 1.0), 1.0);
+  EXPECT_EQ(setup::ParseSizeFactor("0.3", 1.0), 0.3);  // as the uninstall entry writes it back
+  EXPECT_EQ(setup::ParseSizeFactor(".25", 1.0), 0.25);
+  EXPECT_EQ(setup::ParseSizeFactor("1000.5", 1.0), 1.0);
 }
 
 }  // namespace
