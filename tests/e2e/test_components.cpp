@@ -124,6 +124,9 @@ TEST_F(Components, EachKindRegisteredAndRemovedAgain) {
   // here, before the picture of the prefix is taken.
   e2e::RunWindowsProgram("msiexec", {"/i", FixtureFile("package.msi"), "/qn"}, false);
   e2e::RunWindowsProgram("msiexec", {"/x", FixtureFile("package.msi"), "/qn"}, false);
+  // Windows has the Control Panel's name space from the start; a fresh Wine prefix may not have
+  // it in the 64-bit view, and the applet's key would leave the new parents behind.
+  e2e::Reg({"add", std::string(kNameSpace).substr(0, std::string(kNameSpace).size() - 1), "/f"});
   const std::set<std::string> filesBefore = e2e::DriveCListing();
   const std::string registryBefore = e2e::SoftwareRegistry();
 
@@ -149,7 +152,7 @@ TEST_F(Components, EachKindRegisteredAndRemovedAgain) {
 
   // The MSI package ran: its file and value are there, and the uninstaller will remove it.
   EXPECT_NE(log.find("Installing MSI package \"" + windows + "package.msi\"...OK\r\n"), std::string::npos) << log;
-  EXPECT_NE(Query(kMsiValueKey, "Installed", bits).find("yes"), std::string::npos);
+  EXPECT_NE(Query(kMsiValueKey, "Installed", 32).find("yes"), std::string::npos) << "a 32-bit package";
   const fs::path msiPayload = e2e::DriveC() / "Program Files (x86)" / "Brimstead Test MSI" / "msi-payload.txt";
   const fs::path msiPayload64 = e2e::DriveC() / "Program Files" / "Brimstead Test MSI" / "msi-payload.txt";
   EXPECT_TRUE(fs::exists(msiPayload) || fs::exists(msiPayload64));
@@ -202,7 +205,7 @@ TEST_F(Components, EachKindRegisteredAndRemovedAgain) {
   EXPECT_EQ(Query(kServerClass, "", bits), "");
   EXPECT_EQ(Query(kRefusingServer, "", bits), "");
   EXPECT_EQ(Query(kTypeLibrary, "", bits), "");
-  EXPECT_EQ(Query(kMsiValueKey, "", bits), "");
+  EXPECT_EQ(Query(kMsiValueKey, "", 32), "");
   EXPECT_FALSE(storeFileThere()) << storeName;
 
   const std::set<std::string> filesAfter = e2e::DriveCListing();
