@@ -575,6 +575,8 @@ private:
     return found;
   }
 
+  static constexpr size_t kShownRefusals = 20;
+
   // Every file of a folder tree, each with its subfolders below the entry's destination; every
   // name is one Windows can create, and none is lost to another that differs only in case.
   void expandTree(TableReader& r, const std::string& source, const TreeSource& tree, const setup::ArchiveEntry& base,
@@ -584,11 +586,11 @@ private:
     if (!ListTree(tree, files, problem)) return r.error("source", problem);
     if (files.empty()) return r.error("source", "\"" + source + "\" matches no file");
     std::map<Streng, std::string> folded;
-    bool ok = true;
+    size_t refused = 0;
     for (const TreeFile& f : files) {
+      // A badly named folder would otherwise bury the report under one line per file in it.
       const auto refuse = [&](const std::string& why) {
-        r.error("source", "\"" + f.path.string() + "\" " + why);
-        ok = false;
+        if (++refused <= kShownRefusals) r.error("source", "\"" + f.path.string() + "\" " + why);
       };
       const Streng relative = Wide(f.relative);
       if (vk::StrengToUtf8(relative) != f.relative) {
@@ -632,7 +634,9 @@ private:
       }
       found.push_back({f.path, *destination});
     }
-    if (!ok) found.clear();
+    if (refused > kShownRefusals)
+      r.error("source", "and " + std::to_string(refused - kShownRefusals) + " more files of \"" + source + "\" cannot be installed either");
+    if (refused) found.clear();
   }
 
   void fileEntry(TableReader& r) {

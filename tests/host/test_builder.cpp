@@ -473,7 +473,7 @@ destination = "lib"
 
 TEST(BuilderTree, RefusesATreeWithANameTheEngineCannotTake) {
   struct Case {
-    const char* bad;       // made below the tree next to a good file; "link:", "fifo:" and "loop:" make those
+    const char* bad;  // made below the tree next to a good file; "link:", "fifo:", "loop:" and "many:" make those
     const char* expected;  // in the diagnostics, after the file's path
     const char* extra = "";
   };
@@ -494,6 +494,7 @@ TEST(BuilderTree, RefusesATreeWithANameTheEngineCannotTake) {
       {"link:nowhere", "is a symbolic link to nothing"},
       {"loop:.", "links back to a folder above it"},
       {"fifo:pipe", "is neither a file nor a folder"},
+      {"many:aux", "and 5 more files of \"t15/\\*\\*\" cannot be installed either"},
   };
   Workspace ws;
   for (size_t i = 0; i < std::size(cases); ++i) {
@@ -506,6 +507,8 @@ TEST(BuilderTree, RefusesATreeWithANameTheEngineCannotTake) {
     } else if (bad.rfind("loop:", 0) == 0) {
       fs::create_directories(tree / "d");
       fs::create_symlink("..", tree / "d" / "up");
+    } else if (bad.rfind("many:", 0) == 0) {
+      for (int n = 10; n < 35; ++n) WriteText(tree / bad.substr(5) / ("f" + std::to_string(n)), "");
     } else if (bad.rfind("fifo:", 0) == 0) {
       ASSERT_EQ(::mkfifo((tree / bad.substr(5)).c_str(), 0600), 0);
     } else {
