@@ -1,5 +1,7 @@
 #include "builder/build.h"
 
+#include <chrono>
+#include <cstdio>
 #include <fstream>
 
 #include "lib/cipher.h"
@@ -8,6 +10,7 @@
 #include "core/product_flags.h"
 #include "core/settings.h"
 #include "builder/installer_resources.h"
+#include "builder/parallel_compressor.h"
 #include "builder/pe_section.h"
 
 namespace builder {
@@ -33,6 +36,35 @@ std::string Size(uint64_t n) {
   return std::to_string(n / (1024 * 1024)) + " MiB";
 }
 
+// One line redrawn in place, once the build has run long enough to need it.
+class ProgressBar {
+public:
+  ProgressBar(std::ostream& out, size_t files, uint64_t bytes) : out_(out), files_(files), bytes_(bytes) {}
+
+  void update(size_t file, uint64_t bytes, bool last = false) {
+    const auto now = Clock::now();
+    if (!last && (now - start_ < std::chrono::seconds(1) || now - drawn_ < std::chrono::milliseconds(100))) return;
+    if (last && !shown_) return;
+    drawn_ = now;
+    shown_ = true;
+    const double seconds = std::chrono::duration<double>(now - start_).count();
+    char line[160];
+    std::snprintf(line, sizeof line, "\r%3d%%  %zu/%zu files  %llu/%llu MiB  %.0f s ",
+                  int(bytes_ ? bytes * 100 / bytes_ : 100), file, files_, (unsigned long long)(bytes >> 20),
+                  (unsigned long long)(bytes_ >> 20), seconds);
+    out_ << line << (last ? "\n" : "") << std::flush;
+  }
+
+private:
+  using Clock = std::chrono::steady_clock;
+  std::ostream& out_;
+  size_t files_;
+  uint64_t bytes_;
+  Clock::time_point start_ = Clock::now();
+  Clock::time_point drawn_{};
+  bool shown_ = false;
+};
+
 }  // namespace
 
 std::array<uint8_t, 8> DeriveKey(const std::vector<uint8_t>& settingsBlock, const Project& project) {
@@ -52,7 +84,7 @@ std::array<uint8_t, 8> DeriveKey(const std::vector<uint8_t>& settingsBlock, cons
 }
 
 bool BuildInstaller(const Project& project, const fs::path& engine, const fs::path& out, std::ostream* progress,
-                    BuildReport& report, std::string& error) {
+                    BuildReport& report, std::string& error, const BuildOptions& buildOptions) {
   auto say = [&](const std::string& line) {
     if (progress) *progress << line << "\n" << std::flush;
   };
@@ -100,13 +132,27 @@ bool BuildInstaller(const Project& project, const fs::path& engine, const fs::pa
   options.compress = project.archive.compress;
   options.xzPreset = project.archive.xzPreset;
   options.cipher = project.archive.cipher ? &cipher : nullptr;
+  const unsigned jobs = buildOptions.jobs ? buildOptions.jobs : DefaultCompressionThreads(options.xzPreset);
+  std::unique_ptr<ParallelCompressor> compressor;
+  if (options.compress && jobs > 1) {
+    compressor = std::make_unique<ParallelCompressor>(jobs, options.xzPreset, options.check);
+    options.compressor = compressor.get();
+  }
   setup::ArchiveWriter archive(options);
   std::vector<uint8_t> piece(size_t(1) << 20);
+  std::unique_ptr<ProgressBar> bar;
+  if (progress && buildOptions.progressBar) {
+    uint64_t total = 0;
+    for (const ProjectFile& f : project.files) total += f.size;
+    bar = std::make_unique<ProgressBar>(*progress, project.files.size(), total);
+  }
   size_t index = 0;
   for (const ProjectFile& f : project.files) {
     ++index;
-    say("[" + std::to_string(index) + "/" + std::to_string(project.files.size()) + "] " + f.source.string() + " (" +
-        Size(f.size) + ")");
+    if (bar) bar->update(index - 1, report.plainSize);
+    else
+      say("[" + std::to_string(index) + "/" + std::to_string(project.files.size()) + "] " + f.source.string() + " (" +
+          Size(f.size) + ")");
     std::ifstream in(f.source, std::ios::binary);
     if (!in) {
       error = "cannot read \"" + f.source.string() + "\"";
@@ -125,6 +171,7 @@ bool BuildInstaller(const Project& project, const fs::path& engine, const fs::pa
       }
       left -= n;
       report.plainSize += n;
+      if (bar) bar->update(index - 1, report.plainSize);
     }
     if (!archive.endItem()) {
       error = "cannot pack \"" + f.source.string() + "\"";
@@ -135,6 +182,7 @@ bool BuildInstaller(const Project& project, const fs::path& engine, const fs::pa
     error = "cannot pack the archive";
     return false;
   }
+  if (bar) bar->update(project.files.size(), report.plainSize, true);
   if (archive.archiveSize() > 0x7FFFFFFF) {
     error = "the archive is larger than 2 GiB";
     return false;

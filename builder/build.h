@@ -1,6 +1,7 @@
 #pragma once
 // Writing an installer: the engine executable with the product's `.setup` section appended.
 #include <filesystem>
+#include <memory>
 #include <ostream>
 #include <string>
 
@@ -15,10 +16,16 @@ struct BuildReport {
   size_t items = 0;
 };
 
-// Builds the installer at out (written beside it first, then renamed). Progress lines go to
-// progress when it is not null. False with the reason in error.
+struct BuildOptions {
+  unsigned jobs = 0;         // compression threads; 0: one per core (DefaultCompressionThreads)
+  bool progressBar = false;  // progress as one line redrawn in place (a terminal), not a line per file
+};
+
+// Builds the installer at out (written beside it first, then renamed). Progress goes to
+// progress when it is not null. False with the reason in error. The installer's bytes do not
+// depend on the number of jobs.
 bool BuildInstaller(const Project& project, const std::filesystem::path& engine, const std::filesystem::path& out,
-                    std::ostream* progress, BuildReport& report, std::string& error);
+                    std::ostream* progress, BuildReport& report, std::string& error, const BuildOptions& options = {});
 
 // The cipher key used when the project gives none: derived from the project's contents, so that
 // the same inputs always give the same installer.

@@ -1,6 +1,7 @@
 // brimstead: builds, inspects and extracts Brimstead Setup installers.
 #include <CLI/CLI.hpp>
 
+#include <cstdlib>
 #include <iostream>
 #include <unistd.h>
 
@@ -26,7 +27,17 @@ fs::path DefaultEngine() {
   return (ec ? fs::path(".") : self.parent_path()) / "brimstead-engine.exe";
 }
 
-int Build(const fs::path& projectFile, fs::path out, fs::path engine, bool quiet) {
+// --jobs, else BRIMSTEAD_JOBS, else 0 (one per core).
+unsigned Jobs(unsigned given) {
+  if (given) return given;
+  const char* env = std::getenv("BRIMSTEAD_JOBS");
+  if (!env || !*env) return 0;
+  char* end = nullptr;
+  const unsigned long n = std::strtoul(env, &end, 10);
+  return *end == 0 && n <= 1024 ? unsigned(n) : 0;
+}
+
+int Build(const fs::path& projectFile, fs::path out, fs::path engine, bool quiet, unsigned jobs) {
   builder::Project project;
   builder::Diagnostics diagnostics;
   if (!builder::LoadProject(projectFile, project, diagnostics)) {
@@ -40,7 +51,10 @@ int Build(const fs::path& projectFile, fs::path out, fs::path engine, bool quiet
   if (!quiet) std::cout << "Building " << out.string() << " from " << projectFile.string() << "\n";
   builder::BuildReport report;
   std::string error;
-  if (!builder::BuildInstaller(project, engine, out, quiet ? nullptr : &std::cout, report, error)) {
+  builder::BuildOptions options;
+  options.jobs = Jobs(jobs);
+  options.progressBar = ::isatty(STDOUT_FILENO) == 1;
+  if (!builder::BuildInstaller(project, engine, out, quiet ? nullptr : &std::cout, report, error, options)) {
     std::cerr << "brimstead: " << error << "\n";
     return kFailed;
   }
@@ -88,11 +102,16 @@ int main(int argc, char** argv) {
 
   fs::path project, out, engine, installer, dir;
   bool quiet = false, json = false;
+  unsigned jobs = 0;
   CLI::App* build = app.add_subcommand("build", "Build an installer from a project file");
   build->add_option("project", project, "The project file (TOML)")->required();
   build->add_option("-o,--output", out, "The installer to write (default: PROJECT-setup.exe beside the project)");
   build->add_option("--engine", engine, "The engine executable (default: brimstead-engine.exe beside brimstead)");
   build->add_flag("-q,--quiet", quiet, "Print nothing but errors");
+  build->add_option("-j,--jobs", jobs,
+                    "Compression threads (default: BRIMSTEAD_JOBS, else one per core); the installer is the same "
+                    "for any number")
+      ->check(CLI::Range(1u, 1024u));
 
   CLI::App* inspect = app.add_subcommand("inspect", "Show an installer's settings, files and checksums");
   inspect->add_option("installer", installer, "The installer")->required();
@@ -108,7 +127,7 @@ int main(int argc, char** argv) {
     const int code = app.exit(e);
     return code == 0 ? kOk : kUsage;
   }
-  if (*build) return Build(project, out, engine, quiet);
+  if (*build) return Build(project, out, engine, quiet, jobs);
   if (*inspect) return Inspect(installer, json);
   return Extract(installer, dir);
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
+#include <map>
 #include <sstream>
 
 #include <sys/stat.h>
@@ -14,6 +15,7 @@
 #include "builder/catalogue.h"
 #include "builder/flags.h"
 #include "builder/picture.h"
+#include "builder/source_tree.h"
 #include "builder/installer_resources.h"
 #include "builder/toml_reader.h"
 
@@ -538,40 +540,103 @@ private:
 
   // ---- lists ----
 
-  static bool Matches(std::string_view pattern, std::string_view name) {
-    // '*' and '?' wildcards over one file name.
-    size_t p = 0, n = 0, star = std::string_view::npos, mark = 0;
-    while (n < name.size()) {
-      if (p < pattern.size() && (pattern[p] == '?' || pattern[p] == name[n])) {
-        ++p, ++n;
-      } else if (p < pattern.size() && pattern[p] == '*') {
-        star = p++, mark = n;
-      } else if (star != std::string_view::npos) {
-        p = star + 1, n = ++mark;
-      } else {
-        return false;
-      }
-    }
-    while (p < pattern.size() && pattern[p] == '*') ++p;
-    return p == pattern.size();
-  }
+  // A file to pack and the destination stored for it.
+  struct Source {
+    fs::path path;
+    Streng destination;
+  };
 
-  std::vector<fs::path> expandSource(TableReader& r, const std::string& source) {
+  std::vector<Source> expandSource(TableReader& r, const std::string& source, const setup::ArchiveEntry& base) {
+    std::vector<Source> found;
+    std::string problem;
+    if (auto tree = ParseTreeSource(source, problem)) {
+      tree->root = resolve(tree->root.string());
+      expandTree(r, source, *tree, base, found);
+      return found;
+    }
+    if (!problem.empty()) {
+      r.error("source", problem);
+      return found;
+    }
     const fs::path full = resolve(source);
     const std::string leaf = full.filename().string();
-    std::vector<fs::path> found;
     if (leaf.find_first_of("*?") == std::string::npos) {
       std::error_code ec;
       if (!fs::is_regular_file(full, ec)) r.error("source", "no such file \"" + full.string() + "\"");
-      else found.push_back(full);
+      else found.push_back({full, base.destination});
       return found;
     }
     std::error_code ec;
     for (const auto& e : fs::directory_iterator(full.parent_path(), ec))
-      if (e.is_regular_file() && Matches(leaf, e.path().filename().string())) found.push_back(e.path());
-    std::sort(found.begin(), found.end());  // the same order on every machine
+      if (e.is_regular_file() && MatchesWildcard(leaf, e.path().filename().string())) found.push_back({e.path(), base.destination});
+    // The same order on every machine.
+    std::sort(found.begin(), found.end(), [](const Source& a, const Source& b) { return a.path < b.path; });
     if (found.empty()) r.error("source", "\"" + source + "\" matches no file");
     return found;
+  }
+
+  static constexpr size_t kShownRefusals = 20;
+
+  // Every file of a folder tree, each with its subfolders below the entry's destination; every
+  // name is one Windows can create, and none is lost to another that differs only in case.
+  void expandTree(TableReader& r, const std::string& source, const TreeSource& tree, const setup::ArchiveEntry& base,
+                  std::vector<Source>& found) {
+    std::vector<TreeFile> files;
+    std::string problem;
+    if (!ListTree(tree, files, problem)) return r.error("source", problem);
+    if (files.empty()) return r.error("source", "\"" + source + "\" matches no file");
+    std::map<Streng, std::string> folded;
+    size_t refused = 0;
+    for (const TreeFile& f : files) {
+      // A badly named folder would otherwise bury the report under one line per file in it.
+      const auto refuse = [&](const std::string& why) {
+        if (++refused <= kShownRefusals) r.error("source", "\"" + f.path.string() + "\" " + why);
+      };
+      const Streng relative = Wide(f.relative);
+      if (vk::StrengToUtf8(relative) != f.relative) {
+        refuse("has a name that is not UTF-8 text");
+        continue;
+      }
+      std::vector<Streng> parts{{}};
+      for (char16_t c : relative) {
+        if (c == u'/') parts.emplace_back();
+        else parts.back() += c;
+      }
+      std::string why;
+      for (size_t i = 0; i < parts.size() && why.empty(); ++i) {
+        why = WindowsNameProblem(parts[i]);
+        if (!why.empty() && i + 1 < parts.size()) why = "lies in the folder \"" + vk::StrengToUtf8(parts[i]) + "\", which " + why;
+        // The subfolders become part of the destination, whose macros the engine expands.
+        if (why.empty() && i + 1 < parts.size() && parts[i].find(u'%') != Streng::npos)
+          why = "lies in a folder whose name holds '%', which the installer would read as a macro";
+      }
+      if (!why.empty()) {
+        refuse(why);
+        continue;
+      }
+      Streng subfolder;
+      for (size_t i = 0; i + 1 < parts.size(); ++i) subfolder += (i ? u"\\" : u"") + parts[i];
+      const auto destination = TreeDestination(base.destination, subfolder, base.kind, base.flags, why);
+      if (!destination) {
+        refuse(why);
+        continue;
+      }
+      if (destination->size() + parts.back().size() > kMaxTreePath) {
+        refuse("makes a path of more than " + std::to_string(kMaxTreePath) +
+               " characters below the installation folder, too long for Windows");
+        continue;
+      }
+      Streng key = relative;
+      for (char16_t& c : key) c = vk::FoldCase(c);
+      if (auto [at, fresh] = folded.emplace(key, f.relative); !fresh) {
+        refuse("and \"" + at->second + "\" differ only in case, which Windows does not tell apart");
+        continue;
+      }
+      found.push_back({f.path, *destination});
+    }
+    if (refused > kShownRefusals)
+      r.error("source", "and " + std::to_string(refused - kShownRefusals) + " more files of \"" + source + "\" cannot be installed either");
+    if (refused) found.clear();
   }
 
   void fileEntry(TableReader& r) {
@@ -659,12 +724,14 @@ private:
     r.finish({"shortcut_name", "shortcut_icon", "shortcut_arguments", "shortcut_start_in", "font_name", "applet_name",
               "applet_arguments", "applet_clsid", "version", "msi_ui_level"});
 
-    const auto sources = expandSource(r, *source);
+    const auto sources = expandSource(r, *source, base);
     if (name && sources.size() != 1) r.error("name", "a name can only be given to a single file");
-    for (const fs::path& src : sources) {
+    for (const Source& found : sources) {
+      const fs::path& src = found.path;
       ProjectFile f;
       f.source = src;
       f.entry = base;
+      f.entry.destination = found.destination;
       std::error_code ec;
       f.size = fs::file_size(src, ec);
       if (f.size > uint64_t(setup::kMaxItemSize)) {

@@ -265,14 +265,25 @@ bool ArchiveWriter::put(const uint8_t* data, size_t size) {
 
 bool ArchiveWriter::flush() {
   if (plain_.empty()) return true;
+  if (options_.compress && options_.compressor) {
+    Bytes chunk;
+    chunk.reserve(options_.chunkSize);
+    chunk.swap(plain_);
+    return options_.compressor->push(std::move(chunk), [this](Bytes& payload) { return emit(payload); });
+  }
   Bytes payload;
   if (options_.compress) {
     if (!vk::XzEncode(plain_.data(), plain_.size(), payload, options_.xzPreset, options_.check)) return false;
   } else {
     payload.swap(plain_);
   }
-  if (options_.cipher) payload = options_.cipher->Encipher(payload.data(), payload.size());
   plain_.clear();
+  return emit(payload);
+}
+
+// Enciphering, framing and the running checksum follow the chunk order, whoever compressed it.
+bool ArchiveWriter::emit(Bytes& payload) {
+  if (options_.cipher) payload = options_.cipher->Encipher(payload.data(), payload.size());
   if (payload.empty() || payload.size() > 0x7FFFFFFFu) return false;
   if (stored_ + 8 + payload.size() > 0x7FFFFFFFu) return false;  // the archive size is an i32
   Bytes frame;
@@ -324,6 +335,9 @@ bool ArchiveWriter::addItem(const ArchiveEntry& entry, const uint8_t* data, size
 bool ArchiveWriter::finish() {
   if (failed_ || inItem_) return false;
   if (!flush()) failed_ = true;
+  if (!failed_ && options_.compress && options_.compressor &&
+      !options_.compressor->drain([this](Bytes& payload) { return emit(payload); }))
+    failed_ = true;
   return !failed_;
 }
 

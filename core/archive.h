@@ -154,12 +154,28 @@ private:
   int32_t dataSize_ = 0;
 };
 
+// Compresses full chunks somewhere else (on other threads) and hands their payloads back in the
+// order the chunks came, on the thread that calls push() and drain().
+class ChunkCompressor {
+public:
+  // Receives one compressed payload; false aborts.
+  using Ready = std::function<bool(Bytes& payload)>;
+  virtual ~ChunkCompressor() = default;
+  // Takes the next chunk's plain bytes; may hand earlier payloads to ready. false when a chunk
+  // could not be compressed or ready refused one.
+  virtual bool push(Bytes plain, const Ready& ready) = 0;
+  // Hands every payload still outstanding to ready.
+  virtual bool drain(const Ready& ready) = 0;
+};
+
 struct ArchiveWriterOptions {
   size_t chunkSize = size_t(4) << 20;   // plain bytes per chunk
   bool compress = true;
   uint32_t xzPreset = 6;
   vk::XzCheck check = vk::XzCheck::Crc64;
   const vk::Blowfish* cipher = nullptr;  // null or without key: not enciphered
+  // Null: each chunk is compressed in place. Must compress with the preset and check above.
+  ChunkCompressor* compressor = nullptr;
 };
 
 class ArchiveWriter {
@@ -185,6 +201,7 @@ public:
 private:
   bool put(const uint8_t* data, size_t size);
   bool flush();
+  bool emit(Bytes& payload);
 
   ArchiveWriterOptions options_;
   Output output_;

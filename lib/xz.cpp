@@ -141,4 +141,9 @@ bool XzEncode(const void* data, size_t size, std::vector<uint8_t>& out, uint32_t
   return true;
 }
 
+uint64_t XzEncoderMemory(uint32_t preset) {
+  const uint64_t bytes = lzma_easy_encoder_memusage(preset);
+  return bytes == UINT64_MAX ? 0 : bytes;
+}
+
 }  // namespace vk

@@ -63,5 +63,7 @@ enum class XzCheck { Crc32, Crc64 };
 // The single-threaded encoder gives the same bytes for the same input and settings.
 bool XzEncode(const void* data, size_t size, std::vector<uint8_t>& out, uint32_t preset = 6,
               XzCheck check = XzCheck::Crc64);
+// The memory one encoder of the preset takes; 0 when the preset is not known.
+uint64_t XzEncoderMemory(uint32_t preset);
 
 }  // namespace vk

@@ -6,11 +6,17 @@
 #include <sstream>
 #include <tuple>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "core/container.h"
+#include "lib/narrow_path.h"
+#include "core/entry_placement.h"
 #include "core/settings.h"
 #include "builder/build.h"
 #include "builder/catalogue.h"
 #include "builder/inspect.h"
+#include "builder/parallel_compressor.h"
 #include "builder/project.h"
 #include "pe_fixture.h"
 
@@ -382,6 +388,228 @@ TEST(BuilderBuild, DamageIsReportedByInspectAndExtract) {
   EXPECT_EQ(builder::ExtractInstaller(out, ws.dir() / "x", log, error), setup::kArchiveChecksum);
   WriteText(out, "not an installer");
   EXPECT_EQ(builder::InspectInstaller(out, v, error), setup::kBadPeOffset);
+}
+
+// Where the engine puts an entry: installation folder C:\P, %InstallDir% expanded.
+std::string EngineTarget(const setup::ArchiveEntry& e) {
+  setup::EntryPlacementFacts facts;
+  facts.kind = e.kind;
+  facts.flags = e.flags;
+  facts.name = vk::DecodeNarrowPath(e.name);
+  facts.destination = e.destination;
+  facts.installDir = u"C:\\P";
+  facts.uninstallDir = u"C:\\P\\uninst";
+  facts.expandMacros = [](const vk::Streng& s) {
+    vk::Streng out = s;
+    for (const auto& [macro, value] : {std::pair<vk::Streng, vk::Streng>{u"%InstallDir%", u"C:\\P"},
+                                       {u"%UninstallDir%", u"C:\\P\\uninst"}})
+      for (size_t at; (at = out.find(macro)) != vk::Streng::npos;) out.replace(at, macro.size(), value);
+    return out;
+  };
+  const setup::EntryPlacement placed = setup::PlaceEntry(facts);
+  return placed.damaged ? "damaged" : vk::StrengToUtf8(placed.target) + (placed.createFolder ? " +folder" : "");
+}
+
+TEST(BuilderTree, EveryFileBelowTheFolderLandsInItsSubfolderInByteOrder) {
+  Workspace ws;
+  const fs::path p = ws.dir() / "payload";
+  for (const char* f : {"b.txt", ".hidden", "A/z.dll", "A/B/c.dll", "a-b/x.txt", "\xc3\x84/\xc3\xbc.txt"})
+    WriteText(p / f, f);
+  fs::create_symlink("b.txt", p / "link.txt");
+  fs::create_symlink("A/B", p / "linkdir");
+  builder::Project project;
+  builder::Diagnostics d;
+  ASSERT_TRUE(builder::LoadProject(ws.project(std::string(kMinimal) + R"(
+[[files]]
+source = "payload/**"
+destination = "%InstallDir%\\app"
+[[files]]
+source = "payload/**/*.dll"
+[[files]]
+source = "payload/**/x.txt"
+to_uninstall_folder = true
+[[files]]
+source = "payload/A/**"
+destination = "lib"
+)"), project, d)) << d.text();
+  const struct {
+    const char* source;  // below payload/
+    const char* target;  // where the engine puts it
+  } expected[] = {
+      {".hidden", "C:\\P\\app\\.hidden +folder"},
+      {"A/B/c.dll", "C:\\P\\app\\A\\B\\c.dll +folder"},
+      {"A/z.dll", "C:\\P\\app\\A\\z.dll +folder"},
+      {"a-b/x.txt", "C:\\P\\app\\a-b\\x.txt +folder"},
+      {"b.txt", "C:\\P\\app\\b.txt +folder"},
+      {"link.txt", "C:\\P\\app\\link.txt +folder"},
+      {"linkdir/c.dll", "C:\\P\\app\\linkdir\\c.dll +folder"},
+      {"\xc3\x84/\xc3\xbc.txt", "C:\\P\\app\\\xc3\x84\\\xc3\xbc.txt +folder"},
+      // Without a destination the subfolders lie below the kind's folder.
+      {"A/B/c.dll", "C:\\P\\A\\B\\c.dll +folder"},
+      {"A/z.dll", "C:\\P\\A\\z.dll +folder"},
+      {"linkdir/c.dll", "C:\\P\\linkdir\\c.dll +folder"},
+      {"a-b/x.txt", "C:\\P\\uninst\\a-b\\x.txt +folder"},
+      // A destination without a backslash names a folder for a tree, not a new file name.
+      {"A/B/c.dll", "C:\\P\\lib\\B\\c.dll +folder"},
+      {"A/z.dll", "C:\\P\\lib\\z.dll +folder"},
+  };
+  ASSERT_EQ(project.files.size(), std::size(expected));
+  for (size_t i = 0; i < std::size(expected); ++i) {
+    const builder::ProjectFile& f = project.files[i];
+    EXPECT_EQ(f.source.lexically_relative(p).string(), fs::path(expected[i].source).string()) << i;
+    EXPECT_EQ(EngineTarget(f.entry), expected[i].target) << i;
+    EXPECT_EQ(ReadText(f.source), ReadText(p / expected[i].source)) << i;
+  }
+  EXPECT_EQ(ReadText(project.files[5].source), "b.txt") << "a link to a file gives that file's data";
+
+  // A file at the top with no destination keeps the kind's folder, as a single file would.
+  builder::Project top;
+  ASSERT_TRUE(builder::LoadProject(ws.project(std::string(kMinimal) + "[[files]]\nsource = \"payload/**/b.txt\"\nkind = \"font\"\n"
+                                                "font_name = \"B\"\n"),
+                                   top, d)) << d.text();
+  ASSERT_EQ(top.files.size(), 1u);
+  EXPECT_TRUE(top.files[0].entry.destination.empty());
+}
+
+TEST(BuilderTree, RefusesATreeWithANameTheEngineCannotTake) {
+  struct Case {
+    const char* bad;  // made below the tree next to a good file; "link:", "fifo:", "loop:" and "many:" make those
+    const char* expected;  // in the diagnostics, after the file's path
+    const char* extra = "";
+  };
+  const std::string longName(190, 'n');
+  const Case cases[] = {
+      {"CON.txt", "CON.txt\" is the name of a Windows device \\(CON\\)"},
+      {"sub/lpt1", "lpt1\" is the name of a Windows device \\(lpt1\\)"},
+      {"aux/readme", "aux/readme\" lies in the folder \"aux\", which is the name of a Windows device"},
+      {"a:b.txt", "a:b.txt\" holds the character :, which Windows does not allow"},
+      {"star*.txt", "holds the character \\*"},
+      {"tab\t.txt", "holds a control character"},
+      {"trailing.", "trailing.\" ends in a dot or a space"},
+      {"50%/x.txt", "lies in a folder whose name holds '%'"},
+      {"\xff.txt", "has a name that is not UTF-8 text"},
+      {"Same.txt", "/same.txt\" and \"Same.txt\" differ only in case"},
+      {"0123456789/0123456789/x", "makes a path of more than 200 characters", "destination = \"%InstallDir%\\\\LONGNAME\"\n"},
+      {"deep/f.ttf", "need a destination folder", "kind = \"font\"\nfont_name = \"F\"\n"},
+      {"link:nowhere", "is a symbolic link to nothing"},
+      {"loop:.", "links back to a folder above it"},
+      {"fifo:pipe", "is neither a file nor a folder"},
+      {"many:aux", "and 5 more files of \"t15/\\*\\*\" cannot be installed either"},
+  };
+  Workspace ws;
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    const fs::path tree = ws.dir() / ("t" + std::to_string(i));
+    WriteText(tree / "same.txt", "good");
+    const std::string bad = c.bad;
+    if (bad.rfind("link:", 0) == 0) {
+      fs::create_symlink(bad.substr(5), tree / "dangling");
+    } else if (bad.rfind("loop:", 0) == 0) {
+      fs::create_directories(tree / "d");
+      fs::create_symlink("..", tree / "d" / "up");
+    } else if (bad.rfind("many:", 0) == 0) {
+      for (int n = 10; n < 35; ++n) WriteText(tree / bad.substr(5) / ("f" + std::to_string(n)), "");
+    } else if (bad.rfind("fifo:", 0) == 0) {
+      ASSERT_EQ(::mkfifo((tree / bad.substr(5)).c_str(), 0600), 0);
+    } else {
+      WriteText(tree / bad, "bad");
+    }
+    std::string extra = c.extra;
+    if (auto at = extra.find("LONGNAME"); at != std::string::npos) extra.replace(at, 8, longName);
+    builder::Project project;
+    builder::Diagnostics d;
+    EXPECT_FALSE(builder::LoadProject(
+        ws.project(std::string(kMinimal) + "[[files]]\nsource = \"t" + std::to_string(i) + "/**\"\n" + extra), project, d))
+        << c.bad;
+    EXPECT_TRUE(std::regex_search(d.text(), std::regex(c.expected))) << c.bad << ": expected /" << c.expected << "/ in:\n"
+                                                                     << d.text();
+    EXPECT_NE(d.text().find("files[0].source: \"" + tree.string()), std::string::npos) << "names the file: " << d.text();
+  }
+  for (const char* source : {"t0/**/sub/*.dll", "t*/**", "t0/**x"}) {
+    builder::Project project;
+    builder::Diagnostics d;
+    EXPECT_FALSE(builder::LoadProject(ws.project(std::string(kMinimal) + "[[files]]\nsource = \"" + source + "\"\n"), project, d));
+    EXPECT_NE(d.text().find("\"**\" stands for every folder level"), std::string::npos) << source << ": " << d.text();
+  }
+}
+
+// Data that compresses to chunks of different sizes, so that threads finish out of order.
+std::string MixedData(size_t size, uint32_t seed) {
+  std::string out;
+  out.reserve(size);
+  uint32_t x = seed;
+  while (out.size() < size) {
+    x = x * 1664525u + 1013904223u;
+    if (x >> 30) out.append(1 + (x >> 8) % 3000, char('a' + x % 7));
+    else for (int i = 0; i < 2000; ++i, x = x * 1664525u + 1013904223u) out.push_back(char(x >> 24));
+  }
+  out.resize(size);
+  return out;
+}
+
+TEST(BuilderBuild, EveryNumberOfJobsGivesTheSameInstaller) {
+  Workspace ws;
+  for (int i = 0; i < 6; ++i) WriteText(ws.dir() / "payload" / ("f" + std::to_string(i)), MixedData(40000 + 37000 * i, uint32_t(i)));
+  for (const char* archive : {"chunk_size = 4096\nxz_preset = 1\n", "chunk_size = 5000\ncipher = true\nxz_preset = 0\n"}) {
+    builder::Project project;
+    builder::Diagnostics d;
+    ASSERT_TRUE(builder::LoadProject(
+        ws.project(std::string(kMinimal) + "[archive]\n" + archive + "[[files]]\nsource = \"payload/**\"\n"), project, d))
+        << d.text();
+    std::string one;
+    for (unsigned jobs : {1u, 2u, 3u, 8u}) {
+      builder::BuildOptions options;
+      options.jobs = jobs;
+      builder::BuildReport report;
+      std::string error;
+      const fs::path out = ws.dir() / "setup.exe";
+      ASSERT_TRUE(builder::BuildInstaller(project, ws.engine(), out, nullptr, report, error, options)) << error;
+      if (jobs == 1) {
+        one = ReadText(out);
+        EXPECT_GT(report.plainSize / 5000, 100u) << "the payload spans many chunks";
+        std::ostringstream log;
+        ASSERT_EQ(builder::ExtractInstaller(out, ws.dir() / "x", log, error), 0) << error;
+        for (int i = 0; i < 6; ++i)
+          EXPECT_EQ(ReadText(ws.dir() / "x" / ("f" + std::to_string(i))), ReadText(ws.dir() / "payload" / ("f" + std::to_string(i))));
+        fs::remove_all(ws.dir() / "x");
+      } else {
+        EXPECT_TRUE(ReadText(out) == one) << jobs << " jobs, " << archive;
+      }
+    }
+  }
+}
+
+TEST(BuilderBuild, ChunksInFlightStayBoundedAndARefusedChunkStopsTheWriter) {
+  const std::string data = MixedData(300000, 7);
+  const auto pack = [&](setup::ChunkCompressor* compressor, size_t acceptFrames, size_t& frames) {
+    setup::ArchiveWriterOptions options;
+    options.chunkSize = 4096;
+    options.xzPreset = 0;
+    options.compressor = compressor;
+    setup::Bytes stored;
+    frames = 0;
+    setup::ArchiveWriter writer(options, [&](const uint8_t* p, size_t n) {
+      stored.insert(stored.end(), p, p + n);
+      return ++frames <= acceptFrames;
+    });
+    setup::ArchiveEntry e;
+    e.name = "data";
+    const bool ok = writer.addItem(e, reinterpret_cast<const uint8_t*>(data.data()), data.size()) && writer.finish();
+    return ok ? stored : setup::Bytes();
+  };
+  size_t frames = 0;
+  const setup::Bytes alone = pack(nullptr, SIZE_MAX, frames);
+  ASSERT_FALSE(alone.empty());
+  builder::ParallelCompressor threads(3, 0, vk::XzCheck::Crc64, 4);
+  EXPECT_TRUE(pack(&threads, SIZE_MAX, frames) == alone);
+  EXPECT_GT(frames, 70u);
+  EXPECT_LE(threads.peakInFlight(), 4u);
+  EXPECT_GE(threads.peakInFlight(), 3u) << "the threads had chunks to share";
+
+  // The output refuses the fifth frame: the writer fails at once and the threads end.
+  builder::ParallelCompressor refused(3, 0, vk::XzCheck::Crc64, 4);
+  EXPECT_TRUE(pack(&refused, 4, frames).empty());
+  EXPECT_EQ(frames, 5u);
 }
 
 TEST(BuilderCatalogue, BuiltInLanguagesCoverEveryTextWithTheSamePlaceholders) {

@@ -1,0 +1,69 @@
+// A product given as a folder tree installs under Wine with every file in its subfolder, when
+// its chunks were compressed on several threads.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "tests/e2e/harness.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+void WriteFile(const fs::path& path, const std::string& bytes) {
+  fs::create_directories(path.parent_path());
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+// Text that compresses unevenly, so that the threads finish their chunks out of order.
+std::string Varied(size_t size, uint32_t seed) {
+  std::string out;
+  uint32_t x = seed;
+  while (out.size() < size) {
+    x = x * 1664525u + 1013904223u;
+    if (x >> 31) out.append(1 + (x >> 8) % 5000, char('a' + x % 26));
+    else for (int i = 0; i < 3000; ++i, x = x * 1664525u + 1013904223u) out.push_back(char(x >> 24));
+  }
+  out.resize(size);
+  return out;
+}
+
+TEST(InstallTree, EveryFileOfTheTreeLandsInItsSubfolderIntact) {
+  char name[] = "/tmp/brimstead-tree-XXXXXX";
+  const fs::path dir = mkdtemp(name);
+  const struct {
+    const char* path;  // below the tree
+    size_t size;
+  } files[] = {
+      {"app.exe", 300000}, {".config", 10}, {"bin/tool.dll", 200000}, {"bin/plugins/a.dll", 150000},
+      {"docs/deep/deeper/manual.txt", 90000}, {"docs/\xc3\xa9t\xc3\xa9.txt", 5000}, {"empty.txt", 0},
+  };
+  uint32_t seed = 1;
+  for (const auto& f : files) WriteFile(dir / "payload" / f.path, Varied(f.size, seed++));
+  WriteFile(dir / "project.toml",
+            "[product]\nname = \"E2E Tree\"\n[archive]\nchunk_size = 16384\nxz_preset = 1\n"
+            "[[files]]\nsource = \"payload/**\"\ndestination = \"%InstallDir%\\\\app\"\n");
+  const fs::path exe = dir / "setup.exe";
+  const std::string command = e2e::Builder() + " build '" + (dir / "project.toml").string() + "' -o '" + exe.string() +
+                              "' --engine '" + e2e::TestEngine() + "' -q --jobs 2 2>&1";
+  ASSERT_EQ(0, std::system(command.c_str())) << command;
+
+  const std::string folder = "C:\\e2e-tree\\product";
+  const fs::path onLinux = e2e::DriveC() / "e2e-tree" / "product";
+  fs::remove_all(onLinux);
+  e2e::Launched run(e2e::ProgramCommandLine(exe.string(), "/silent /d:\"" + folder + "\""), false, 60000);
+  EXPECT_EQ(1, run.wait(55000)) << run.output();
+  seed = 1;
+  for (const auto& f : files) {
+    const fs::path placed = onLinux / "app" / f.path;
+    EXPECT_TRUE(fs::is_regular_file(placed)) << f.path;
+    EXPECT_TRUE(e2e::ReadFile(placed) == Varied(f.size, seed++)) << f.path << " is not intact";
+  }
+  fs::remove_all(onLinux.parent_path());
+  fs::remove_all(dir);
+}
+
+}  // namespace
