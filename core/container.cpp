@@ -187,22 +187,6 @@ int UnpackSettings(const SetupHeader& header, const vk::Blowfish& cipher, const 
   return kOk;
 }
 
-bool PackSettings(SetupHeader& header, const vk::Blowfish& cipher, const Bytes& plain, Bytes& packed,
-                  uint32_t xzPreset) {
-  if (plain.size() > kMaxSettingsSize) return false;
-  header.blockChecksum = vk::checksum(plain.data(), plain.size());
-  Bytes compressed;
-  if (!vk::XzEncode(plain.data(), plain.size(), compressed, xzPreset)) return false;
-  if (header.enciphered()) {
-    if (!cipher.hasKey()) return false;
-    packed = cipher.Encipher(compressed.data(), compressed.size());
-  } else {
-    vk::XorScramble(compressed.data(), compressed.size(), header.blockChecksum);
-    packed = std::move(compressed);
-  }
-  return packed.size() >= 1 && packed.size() <= size_t(kMaxBlockSize);
-}
-
 int ReadFront(const ByteSource& file, const SectionLocation& loc, Bytes& front) {
   front.assign(loc.rawPointer, 0);
   if (!file.read(0, front.data(), front.size())) {
