@@ -30,7 +30,7 @@ void ParallelCompressor::work() {
     chunk->started = true;
     lock.unlock();
     setup::Bytes payload;
-    const bool ok = vk::XzEncode(chunk->plain.data(), chunk->plain.size(), payload, preset_, check_);
+    const bool ok = vk::XzEncodeChunk(chunk->plain.data(), chunk->plain.size(), payload, preset_, check_);
     lock.lock();
     chunk->payload.swap(payload);
     setup::Bytes().swap(chunk->plain);

@@ -38,7 +38,7 @@ bool ArchiveWriter::flush() {
   }
   Bytes payload;
   if (options_.compress) {
-    if (!vk::XzEncode(plain_.data(), plain_.size(), payload, options_.xzPreset, options_.check)) return false;
+    if (!vk::XzEncodeChunk(plain_.data(), plain_.size(), payload, options_.xzPreset, options_.check)) return false;
   } else {
     payload.swap(plain_);
   }

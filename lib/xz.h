@@ -63,6 +63,11 @@ enum class XzCheck { Crc32, Crc64 };
 // The single-threaded encoder gives the same bytes for the same input and settings.
 bool XzEncode(const void* data, size_t size, std::vector<uint8_t>& out, uint32_t preset = 6,
               XzCheck check = XzCheck::Crc64);
+// One archive chunk: the preset's effort with a dictionary no larger than the chunk needs (the
+// engine's decoder takes as much memory as the dictionary), and liblzma's x86 branch filter in
+// front when a trial on the chunk's start says it makes machine code smaller. Same bytes for
+// the same input and settings on any thread.
+bool XzEncodeChunk(const void* data, size_t size, std::vector<uint8_t>& out, uint32_t preset, XzCheck check);
 // The memory one encoder of the preset takes; 0 when the preset is not known.
 uint64_t XzEncoderMemory(uint32_t preset);
 

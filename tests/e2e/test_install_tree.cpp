@@ -43,13 +43,16 @@ TEST(InstallTree, EveryFileOfTheTreeLandsInItsSubfolderIntact) {
   };
   uint32_t seed = 1;
   for (const auto& f : files) WriteFile(dir / "payload" / f.path, Varied(f.size, seed++));
+  // Machine code, whose chunks the builder packs with the x86 branch filter: the engine undoes it.
+  const std::string code = e2e::ReadFile(e2e::TestEngine());
+  WriteFile(dir / "payload" / "bin" / "code.dll", code);
   WriteFile(dir / "project.toml",
             "[product]\nname = \"E2E Tree\"\n[archive]\nchunk_size = 16384\nxz_preset = 1\n"
             "[[files]]\nsource = \"payload/**\"\ndestination = \"%InstallDir%\\\\app\"\n");
   const fs::path exe = dir / "setup.exe";
-  const std::string command = e2e::Builder() + " build '" + (dir / "project.toml").string() + "' -o '" + exe.string() +
-                              "' --engine '" + e2e::TestEngine() + "' -q --jobs 2 2>&1";
-  ASSERT_EQ(0, std::system(command.c_str())) << command;
+  setenv("BRIMSTEAD_JOBS", "2", 1);
+  ASSERT_EQ("", e2e::BuildInstaller(dir / "project.toml", exe));
+  unsetenv("BRIMSTEAD_JOBS");
 
   const std::string folder = "C:\\e2e-tree\\product";
   const fs::path onLinux = e2e::DriveC() / "e2e-tree" / "product";
@@ -62,6 +65,7 @@ TEST(InstallTree, EveryFileOfTheTreeLandsInItsSubfolderIntact) {
     EXPECT_TRUE(fs::is_regular_file(placed)) << f.path;
     EXPECT_TRUE(e2e::ReadFile(placed) == Varied(f.size, seed++)) << f.path << " is not intact";
   }
+  EXPECT_TRUE(e2e::ReadFile(onLinux / "app" / "bin" / "code.dll") == code) << "machine code is not intact";
   fs::remove_all(onLinux.parent_path());
   fs::remove_all(dir);
 }

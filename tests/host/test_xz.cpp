@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <fstream>
+#include <iterator>
 #include <random>
 #include <vector>
 
@@ -38,6 +40,35 @@ TEST(Xz, RoundTripsAndEncodesDeterministically) {
       ASSERT_TRUE(vk::XzDecode(packed.data(), packed.size(), out, SIZE_MAX)) << plain.size();
       EXPECT_EQ(out, plain);
     }
+  }
+}
+
+// Chunks: machine code (this test program's own) gets the x86 filter and comes out smaller than
+// without it, text does not and comes out no larger; both decode to what went in, with a
+// dictionary no larger than the chunk.
+TEST(Xz, ChunksTakeTheBranchFilterWhereItPaysOff) {
+  std::ifstream self("/proc/self/exe", std::ios::binary);
+  Bytes code((std::istreambuf_iterator<char>(self)), std::istreambuf_iterator<char>());
+  code.resize(std::min<size_t>(code.size(), 1 << 20));
+  ASSERT_GT(code.size(), 100000u);
+  struct Case {
+    const char* name;
+    Bytes plain;
+    bool smaller;
+  } const cases[] = {{"code", code, true}, {"text", Text(300000), false}, {"noise", Noise(70000, 3), false}};
+  for (const Case& c : cases) {
+    Bytes chunk, plain, back;
+    ASSERT_TRUE(vk::XzEncodeChunk(c.plain.data(), c.plain.size(), chunk, 6, vk::XzCheck::Crc64)) << c.name;
+    ASSERT_TRUE(vk::XzEncode(c.plain.data(), c.plain.size(), plain, 6)) << c.name;
+    if (c.smaller)
+      EXPECT_LT(chunk.size() * 100, plain.size() * 98) << c.name;
+    else
+      EXPECT_LE(chunk.size(), plain.size()) << c.name;
+    ASSERT_TRUE(vk::XzDecode(chunk.data(), chunk.size(), back, c.plain.size())) << c.name;
+    EXPECT_TRUE(back == c.plain) << c.name;
+    Bytes again;
+    ASSERT_TRUE(vk::XzEncodeChunk(c.plain.data(), c.plain.size(), again, 6, vk::XzCheck::Crc64));
+    EXPECT_TRUE(again == chunk) << c.name << ": not the same bytes twice";
   }
 }
 
