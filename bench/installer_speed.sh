@@ -34,21 +34,29 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# The payload: shared libraries first (in path order) up to 85 % of the size, then documentation
-# files up to the size or the file count. Only names that every installer and Windows take.
+# The payload: documentation files (in path order) up to a fifth of the size or the file count
+# less a tenth, then shared libraries (in path order) up to the size and the count. Only names
+# that every installer and Windows take, and no hard links (NSIS stores a file's data once
+# however often it occurs, which would measure the payload rather than the installers).
 select_payload() {
-  local limit=$((megabytes * 1024 * 1024)) libs_limit=$((megabytes * 1024 * 1024 * 85 / 100))
+  local limit=$((megabytes * 1024 * 1024)) docs_limit=$((megabytes * 1024 * 1024 / 5))
   local total=0 count=0 size path
+  declare -A seen  # Windows takes one of two names that differ only in case
   while IFS= read -r path; do
+    [ "$count" -lt $((files * 9 / 10)) ] || break
+    [ -z "${seen[${path,,}]:-}" ] || continue
+    seen[${path,,}]=1
     size=$(stat -c %s "$path")
-    [ $((total + size)) -le "$libs_limit" ] || continue
+    [ $((total + size)) -le "$docs_limit" ] || continue
     echo "$path"; total=$((total + size)); count=$((count + 1))
-  done < <(find /usr/lib/x86_64-linux-gnu -maxdepth 1 -type f -name '*.so*' -regex '[-A-Za-z0-9_./+]*' | LC_ALL=C sort)
+  done < <(find /usr/share/doc -type f -links 1 -regex '[-A-Za-z0-9_./+]*' | LC_ALL=C sort)
   while IFS= read -r path; do
-    [ "$count" -lt "$files" ] && [ "$total" -lt "$limit" ] || break
+    [ "$count" -lt "$files" ] || break
     size=$(stat -c %s "$path")
+    [ $((total + size)) -le "$limit" ] || continue
     echo "$path"; total=$((total + size)); count=$((count + 1))
-  done < <(find /usr/share/doc -type f -regex '[-A-Za-z0-9_./+]*' | LC_ALL=C sort)
+  done < <(find /usr/lib/x86_64-linux-gnu -maxdepth 1 -type f -links 1 -name '*.so*' -regex '[-A-Za-z0-9_./+]*' |
+           LC_ALL=C sort)
 }
 mkdir -p "$work/product/payload"
 select_payload | while IFS= read -r path; do
@@ -91,15 +99,16 @@ NSI
 
 # Wall seconds, user + system CPU seconds and peak resident kilobytes of one command, on one line.
 measure() {
-  /usr/bin/time -f "%e %U %S %M" -o "$work/time.txt" "$@" </dev/null >/dev/null 2>&1 || true
+  /usr/bin/time -q -f "%e %U %S %M" -o "$work/time.txt" "$@" </dev/null >"$work/output.txt" 2>&1 || true
   awk '{ printf "%s %.2f %s\n", $1, $2 + $3, $4 }' "$work/time.txt"
 }
 
 cd "$work/product"
 read -r bs_build bs_build_cpu _ < <(measure "$build/bin/brimstead" build bench.toml -o "$work/bs-setup.exe" --engine "$engine" -q)
+[ -f "$work/bs-setup.exe" ] || { cat "$work/output.txt" >&2; echo "the brimstead build failed" >&2; exit 1; }
 read -r nsis_build nsis_build_cpu _ < <(measure makensis -V1 bench.nsi)
+[ -f nsis-setup.exe ] || { cat "$work/output.txt" >&2; echo "the NSIS build failed" >&2; exit 1; }
 mv nsis-setup.exe "$work/"
-[ -f "$work/bs-setup.exe" ] && [ -f "$work/nsis-setup.exe" ] || { echo "a build failed" >&2; exit 1; }
 bs_size=$(stat -c %s "$work/bs-setup.exe") nsis_size=$(stat -c %s "$work/nsis-setup.exe")
 
 export WINEPREFIX=$work/prefix WINELOADER=$loader WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
