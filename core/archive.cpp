@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "lib/bytes.h"
+#include "core/decode_ahead.h"
 
 namespace setup {
 
@@ -169,13 +170,34 @@ int ChunkReader::read(uint8_t* out, size_t room, size_t& produced) {
   return kOk;
 }
 
+namespace {
+
+std::unique_ptr<PlainSource> Chunks(std::unique_ptr<ChunkReader> chunks, Decoding decoding) {
+  if (decoding == Decoding::Ahead) return std::make_unique<DecodeAhead>(std::move(chunks));
+  return chunks;
+}
+
+}  // namespace
+
+ArchiveReader::ArchiveReader(const uint8_t* archive, size_t size, std::vector<int32_t> itemSizes,
+                             const vk::Blowfish* cipher, bool compressed, Decoding decoding)
+    : chunks_(Chunks(std::make_unique<ChunkReader>(archive, size, cipher, compressed), decoding)),
+      sizes_(std::move(itemSizes)) {}
+
+ArchiveReader::ArchiveReader(const ByteSource& archive, std::vector<int32_t> itemSizes, const vk::Blowfish* cipher,
+                             bool compressed, Decoding decoding)
+    : chunks_(Chunks(std::make_unique<ChunkReader>(archive, cipher, compressed), decoding)),
+      sizes_(std::move(itemSizes)) {}
+
+ArchiveReader::~ArchiveReader() = default;
+
 int ArchiveReader::fill(size_t need) {
   if (piece_.empty()) piece_.resize(kPlainPiece);
   while (queue_.size() < need) {
     // No more than the record still lacks, so that the queue never holds much beyond it.
     const size_t lack = need - queue_.size();
     size_t got = 0;
-    if (int err = chunks_.read(piece_.data(), lack < piece_.size() ? lack : piece_.size(), got)) return err;
+    if (int err = chunks_->read(piece_.data(), lack < piece_.size() ? lack : piece_.size(), got)) return err;
     if (got == 0) return kCorruptEntry;  // the archive ends inside an item
     queue_.append(piece_.data(), got);
   }
@@ -222,7 +244,7 @@ int ArchiveReader::readData(const Sink& sink) {
   }
   while (left) {
     size_t got = 0;
-    if (int err = chunks_.read(piece_.data(), left < piece_.size() ? left : piece_.size(), got)) return err;
+    if (int err = chunks_->read(piece_.data(), left < piece_.size() ? left : piece_.size(), got)) return err;
     if (got == 0) return kCorruptEntry;
     take(piece_.data(), got);
   }
@@ -236,12 +258,12 @@ int ArchiveReader::readData(const Sink& sink) {
 
 int ArchiveReader::finish() {
   if (inItem_ || index_ != sizes_.size()) return kCorruptEntry;
-  if (chunks_.remaining()) return kArchiveLeftOver;
+  if (chunks_->remaining()) return kArchiveLeftOver;
   if (queue_.size()) return kQueueLeftOver;
   // The last chunk must end where the last item does.
   uint8_t probe[16];
   size_t got = 0;
-  if (int err = chunks_.readCurrent(probe, sizeof probe, got)) return err;
+  if (int err = chunks_->readCurrent(probe, sizeof probe, got)) return err;
   return got ? kQueueLeftOver : kOk;
 }
 

@@ -105,8 +105,10 @@ void ExtractArchive(Container& container) {
   const InstallSettings& s = c.settings;
   Session& files = InstallSession();
 
+  // The chunks are read, deciphered and decoded on a second thread while this one writes the files.
   ArchiveReader reader(*container.archive, container.header.itemSizes,
-                       container.header.enciphered() ? &container.cipher : nullptr, s.hasFlag(flag::ArchiveCompressed));
+                       container.header.enciphered() ? &container.cipher : nullptr, s.hasFlag(flag::ArchiveCompressed),
+                       Decoding::Ahead);
   const size_t count = container.header.itemSizes.size();
   const EntryPlacementFacts folders = RunFolders();
   for (size_t i = 0; i < count; ++i) {
