@@ -111,6 +111,8 @@ void ExtractArchive(Container& container) {
                        Decoding::Ahead);
   const size_t count = container.header.itemSizes.size();
   const EntryPlacementFacts folders = RunFolders();
+  // The last folder made or found: entries come folder by folder, so one look serves a run of them.
+  vk::Streng madeFolder;
   for (size_t i = 0; i < count; ++i) {
     SetProgress(int(28 + i * 62 / count));
     ArchiveEntry e;
@@ -155,9 +157,12 @@ void ExtractArchive(Container& container) {
 
     const vk::Streng folder = vk::PathFolder(target);
     if (placed.createFolder && !vk::EqualsNoCase(folder, c.installDir)) {
-      if (!CreateTargetFolder(files, folder, target)) {
-        Check(reader.readData({}));
-        continue;
+      if (folder != madeFolder) {
+        if (!CreateTargetFolder(files, folder, target)) {
+          Check(reader.readData({}));
+          continue;
+        }
+        madeFolder = folder;
       }
       if (!permanent && kind->recordsFolder) RecordRemoval(InstallContext::RemovalRecord::Folder, folder);
     }
