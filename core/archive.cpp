@@ -149,7 +149,10 @@ int ChunkReader::readCurrent(uint8_t* out, size_t room, size_t& produced) {
     size_t inLeft = work_.size() - taken_;
     const vk::XzDecoder::Status status = decoder_.step(in, inLeft, true, out, room, produced);
     taken_ = work_.size() - inLeft;
-    if (status == vk::XzDecoder::Status::Error) return kChunkUndecodable;
+    // What the decoder gave before it found the damage is handed out first and the error with the
+    // next call (the decoder keeps it), so the bytes before an error never depend on how much
+    // room each call had.
+    if (status == vk::XzDecoder::Status::Error) return produced ? kOk : kChunkUndecodable;
     if (status == vk::XzDecoder::Status::End) {
       loaded_ = false;
       break;

@@ -833,6 +833,30 @@ TEST(Archive, DamageInAMiddleChunkEndsAlikeDecodedInPlaceOrAhead) {
   }
 }
 
+// Damage inside a chunk's xz data under a mended frame surfaces wherever the decoder finds it:
+// the bytes it gave before that reach the items either way, so both ways end alike, mostly in 60
+// and sometimes in an item's own check when the damage decoded to wrong bytes first.
+TEST(Archive, DamagedXzDataEndsAlikeDecodedInPlaceOrAhead) {
+  std::vector<int32_t> sizes;
+  const Bytes intact = ManyChunks(sizes);
+  const std::vector<size_t> chunks = ChunkOffsets(intact);
+  std::mt19937 rng(7);
+  int undecodable = 0;
+  for (int i = 0; i < 40; ++i) {
+    Bytes archive = intact;
+    const size_t k = 1 + rng() % (chunks.size() - 2);
+    ReframeChunk(archive, k, [&](Bytes& p) { p[12 + rng() % (p.size() - 24)] ^= uint8_t(1u << (rng() % 8)); });
+    const Read inPlace = ReadArchive(archive, sizes, true, Decoding::InPlace);
+    const Read ahead = ReadArchive(archive, sizes, true, Decoding::Ahead);
+    SCOPED_TRACE(testing::Message() << "damage " << i << " in chunk " << k);
+    EXPECT_NE(inPlace.code, kOk);
+    EXPECT_EQ(ahead.code, inPlace.code);
+    EXPECT_EQ(ahead.items, inPlace.items);
+    undecodable += inPlace.code == kChunkUndecodable;
+  }
+  EXPECT_GT(undecodable, 20);
+}
+
 // The process's exit paths stop the worker wherever it is, a full ring of pieces included; the
 // reader then fails instead of waiting, and goes without hanging.
 TEST(DecodeAhead, StoppingEndsTheWorkerAndLaterReadsFail) {
