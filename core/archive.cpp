@@ -3,7 +3,6 @@
 #include <cstring>
 
 #include "lib/bytes.h"
-#include "core/decode_ahead.h"
 
 namespace setup {
 
@@ -173,24 +172,16 @@ int ChunkReader::read(uint8_t* out, size_t room, size_t& produced) {
   return kOk;
 }
 
-namespace {
-
-std::unique_ptr<PlainSource> Chunks(std::unique_ptr<ChunkReader> chunks, Decoding decoding) {
-  if (decoding == Decoding::Ahead) return std::make_unique<DecodeAhead>(std::move(chunks));
-  return chunks;
-}
-
-}  // namespace
-
 ArchiveReader::ArchiveReader(const uint8_t* archive, size_t size, std::vector<int32_t> itemSizes,
-                             const vk::Blowfish* cipher, bool compressed, Decoding decoding)
-    : chunks_(Chunks(std::make_unique<ChunkReader>(archive, size, cipher, compressed), decoding)),
-      sizes_(std::move(itemSizes)) {}
+                             const vk::Blowfish* cipher, bool compressed)
+    : chunks_(std::make_unique<ChunkReader>(archive, size, cipher, compressed)), sizes_(std::move(itemSizes)) {}
 
 ArchiveReader::ArchiveReader(const ByteSource& archive, std::vector<int32_t> itemSizes, const vk::Blowfish* cipher,
-                             bool compressed, Decoding decoding)
-    : chunks_(Chunks(std::make_unique<ChunkReader>(archive, cipher, compressed), decoding)),
-      sizes_(std::move(itemSizes)) {}
+                             bool compressed)
+    : chunks_(std::make_unique<ChunkReader>(archive, cipher, compressed)), sizes_(std::move(itemSizes)) {}
+
+ArchiveReader::ArchiveReader(std::unique_ptr<PlainSource> chunks, std::vector<int32_t> itemSizes)
+    : chunks_(std::move(chunks)), sizes_(std::move(itemSizes)) {}
 
 ArchiveReader::~ArchiveReader() = default;
 

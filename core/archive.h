@@ -135,18 +135,16 @@ private:
   vk::XzDecoder decoder_;
 };
 
-// How the chunks are decoded: in place as the items ask for bytes, or on a worker thread that
-// runs a bounded distance ahead (see core/decode_ahead.h). Both give the same bytes and errors.
-enum class Decoding { InPlace, Ahead };
-
 class ArchiveReader {
 public:
   using Sink = std::function<void(const uint8_t* data, size_t size)>;
 
+  // The chunks decoded in place, as the items ask for bytes.
   ArchiveReader(const uint8_t* archive, size_t size, std::vector<int32_t> itemSizes, const vk::Blowfish* cipher,
-                bool compressed, Decoding decoding = Decoding::InPlace);
-  ArchiveReader(const ByteSource& archive, std::vector<int32_t> itemSizes, const vk::Blowfish* cipher, bool compressed,
-                Decoding decoding = Decoding::InPlace);
+                bool compressed);
+  ArchiveReader(const ByteSource& archive, std::vector<int32_t> itemSizes, const vk::Blowfish* cipher, bool compressed);
+  // The plain bytes from elsewhere, such as a decoder running ahead (core/decode_ahead.h).
+  ArchiveReader(std::unique_ptr<PlainSource> chunks, std::vector<int32_t> itemSizes);
   ~ArchiveReader();
   ArchiveReader(const ArchiveReader&) = delete;
   ArchiveReader& operator=(const ArchiveReader&) = delete;

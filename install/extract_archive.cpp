@@ -2,6 +2,7 @@
 
 #include "lib/narrow_path.h"
 #include "core/archive.h"
+#include "core/decode_ahead.h"
 #include "core/entry_placement.h"
 #include "core/overwrite.h"
 #include "core/product_flags.h"
@@ -106,9 +107,10 @@ void ExtractArchive(Container& container) {
   Session& files = InstallSession();
 
   // The chunks are read, deciphered and decoded on a second thread while this one writes the files.
-  ArchiveReader reader(*container.archive, container.header.itemSizes,
-                       container.header.enciphered() ? &container.cipher : nullptr, s.hasFlag(flag::ArchiveCompressed),
-                       Decoding::Ahead);
+  ArchiveReader reader(std::make_unique<DecodeAhead>(std::make_unique<ChunkReader>(
+                           *container.archive, container.header.enciphered() ? &container.cipher : nullptr,
+                           s.hasFlag(flag::ArchiveCompressed))),
+                       container.header.itemSizes);
   const size_t count = container.header.itemSizes.size();
   const EntryPlacementFacts folders = RunFolders();
   // The last folder made or found: entries come folder by folder, so one look serves a run of them.

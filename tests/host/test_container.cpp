@@ -218,6 +218,19 @@ struct Outcome {
   size_t largestPiece = 0, pieces = 0;
 };
 
+// The chunks decoded in place as the items ask for bytes, or on a worker thread ahead of them.
+enum class Decoding { InPlace, Ahead };
+const Decoding kDecodings[] = {Decoding::InPlace, Decoding::Ahead};
+const char* Name(Decoding d) { return d == Decoding::Ahead ? "decoded ahead" : "decoded in place"; }
+
+std::unique_ptr<ArchiveReader> Reader(const uint8_t* archive, size_t size, std::vector<int32_t> sizes,
+                                      const vk::Blowfish* cipher, bool compressed, Decoding decoding) {
+  if (decoding == Decoding::InPlace)
+    return std::make_unique<ArchiveReader>(archive, size, std::move(sizes), cipher, compressed);
+  return std::make_unique<ArchiveReader>(
+      std::make_unique<DecodeAhead>(std::make_unique<ChunkReader>(archive, size, cipher, compressed)), std::move(sizes));
+}
+
 // What the engine does with its own file: find, check, unpack, verify, and read every item.
 Outcome Open(const Bytes& file, bool compressed = true, const std::vector<int32_t>* sizes = nullptr,
              Decoding decoding = Decoding::InPlace) {
@@ -240,7 +253,8 @@ Outcome Open(const Bytes& file, bool compressed = true, const std::vector<int32_
   size_t offset = 0, length = 0;
   if ((o.code = LocateImageArchive(h, sectionSize, offset, length))) return o;
   if ((o.code = CheckArchive(h, section + offset, length))) return o;
-  ArchiveReader reader(section + offset, length, sizes ? *sizes : h.itemSizes, &bf, compressed, decoding);
+  const auto readerPtr = Reader(section + offset, length, sizes ? *sizes : h.itemSizes, &bf, compressed, decoding);
+  ArchiveReader& reader = *readerPtr;
   while (!reader.atEnd()) {
     Item item;
     int32_t size = 0;
@@ -272,8 +286,6 @@ void ExpectSameEntry(const ArchiveEntry& a, const ArchiveEntry& b) {
   EXPECT_EQ(a.msiUiLevel, b.msiUiLevel);
 }
 
-const Decoding kDecodings[] = {Decoding::InPlace, Decoding::Ahead};
-const char* Name(Decoding d) { return d == Decoding::Ahead ? "decoded ahead" : "decoded in place"; }
 
 // ---- Tests ----
 
@@ -640,7 +652,8 @@ struct Read {
 Read ReadArchive(const Bytes& archive, const std::vector<int32_t>& sizes, bool compressed,
                  Decoding decoding = Decoding::InPlace) {
   Read r;
-  ArchiveReader reader(archive.data(), archive.size(), sizes, nullptr, compressed, decoding);
+  const auto readerPtr = Reader(archive.data(), archive.size(), sizes, nullptr, compressed, decoding);
+  ArchiveReader& reader = *readerPtr;
   while (!reader.atEnd()) {
     ArchiveEntry e;
     int32_t size = 0;
@@ -874,7 +887,8 @@ TEST(DecodeAhead, StoppingEndsTheWorkerAndLaterReadsFail) {
   const Bytes& archive = writer.bytes();
 
   {
-    ArchiveReader reader(archive.data(), archive.size(), writer.itemSizes(), nullptr, true, Decoding::Ahead);
+    const auto readerPtr = Reader(archive.data(), archive.size(), writer.itemSizes(), nullptr, true, Decoding::Ahead);
+    ArchiveReader& reader = *readerPtr;
     ArchiveEntry e;
     int32_t size = 0;
     ASSERT_EQ(reader.nextEntry(e, size), kOk);
@@ -887,7 +901,8 @@ TEST(DecodeAhead, StoppingEndsTheWorkerAndLaterReadsFail) {
   }
   {
     // Left after the first item, with the worker ahead: the reader's end stops it.
-    ArchiveReader reader(archive.data(), archive.size(), writer.itemSizes(), nullptr, true, Decoding::Ahead);
+    const auto readerPtr = Reader(archive.data(), archive.size(), writer.itemSizes(), nullptr, true, Decoding::Ahead);
+    ArchiveReader& reader = *readerPtr;
     ArchiveEntry e;
     int32_t size = 0;
     ASSERT_EQ(reader.nextEntry(e, size), kOk);
