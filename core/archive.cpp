@@ -148,7 +148,10 @@ int ChunkReader::readCurrent(uint8_t* out, size_t room, size_t& produced) {
     size_t inLeft = work_.size() - taken_;
     const vk::XzDecoder::Status status = decoder_.step(in, inLeft, true, out, room, produced);
     taken_ = work_.size() - inLeft;
-    if (status == vk::XzDecoder::Status::Error) return kChunkUndecodable;
+    // What the decoder gave before it found the damage is handed out first and the error with the
+    // next call (the decoder keeps it), so the bytes before an error never depend on how much
+    // room each call had.
+    if (status == vk::XzDecoder::Status::Error) return produced ? kOk : kChunkUndecodable;
     if (status == vk::XzDecoder::Status::End) {
       loaded_ = false;
       break;
@@ -169,13 +172,26 @@ int ChunkReader::read(uint8_t* out, size_t room, size_t& produced) {
   return kOk;
 }
 
+ArchiveReader::ArchiveReader(const uint8_t* archive, size_t size, std::vector<int32_t> itemSizes,
+                             const vk::Blowfish* cipher, bool compressed)
+    : chunks_(std::make_unique<ChunkReader>(archive, size, cipher, compressed)), sizes_(std::move(itemSizes)) {}
+
+ArchiveReader::ArchiveReader(const ByteSource& archive, std::vector<int32_t> itemSizes, const vk::Blowfish* cipher,
+                             bool compressed)
+    : chunks_(std::make_unique<ChunkReader>(archive, cipher, compressed)), sizes_(std::move(itemSizes)) {}
+
+ArchiveReader::ArchiveReader(std::unique_ptr<PlainSource> chunks, std::vector<int32_t> itemSizes)
+    : chunks_(std::move(chunks)), sizes_(std::move(itemSizes)) {}
+
+ArchiveReader::~ArchiveReader() = default;
+
 int ArchiveReader::fill(size_t need) {
   if (piece_.empty()) piece_.resize(kPlainPiece);
   while (queue_.size() < need) {
     // No more than the record still lacks, so that the queue never holds much beyond it.
     const size_t lack = need - queue_.size();
     size_t got = 0;
-    if (int err = chunks_.read(piece_.data(), lack < piece_.size() ? lack : piece_.size(), got)) return err;
+    if (int err = chunks_->read(piece_.data(), lack < piece_.size() ? lack : piece_.size(), got)) return err;
     if (got == 0) return kCorruptEntry;  // the archive ends inside an item
     queue_.append(piece_.data(), got);
   }
@@ -222,7 +238,7 @@ int ArchiveReader::readData(const Sink& sink) {
   }
   while (left) {
     size_t got = 0;
-    if (int err = chunks_.read(piece_.data(), left < piece_.size() ? left : piece_.size(), got)) return err;
+    if (int err = chunks_->read(piece_.data(), left < piece_.size() ? left : piece_.size(), got)) return err;
     if (got == 0) return kCorruptEntry;
     take(piece_.data(), got);
   }
@@ -236,12 +252,12 @@ int ArchiveReader::readData(const Sink& sink) {
 
 int ArchiveReader::finish() {
   if (inItem_ || index_ != sizes_.size()) return kCorruptEntry;
-  if (chunks_.remaining()) return kArchiveLeftOver;
+  if (chunks_->remaining()) return kArchiveLeftOver;
   if (queue_.size()) return kQueueLeftOver;
   // The last chunk must end where the last item does.
   uint8_t probe[16];
   size_t got = 0;
-  if (int err = chunks_.readCurrent(probe, sizeof probe, got)) return err;
+  if (int err = chunks_->readCurrent(probe, sizeof probe, got)) return err;
   return got ? kQueueLeftOver : kOk;
 }
 

@@ -83,10 +83,23 @@ private:
   size_t head_ = 0;
 };
 
+// Where ArchiveReader takes the plain bytes from.
+class PlainSource {
+public:
+  virtual ~PlainSource() = default;
+  // Up to room plain bytes into out; produced 0 only at the end of the archive. 61, 63, 62, 60,
+  // kArchiveReadFailed, or kOk.
+  virtual int read(uint8_t* out, size_t room, size_t& produced) = 0;
+  // The same from the current chunk only: produced 0 once it has ended (or none is loaded).
+  virtual int readCurrent(uint8_t* out, size_t room, size_t& produced) = 0;
+  // Stored bytes behind the chunk the last plain byte handed out came from.
+  virtual uint64_t remaining() const = 0;
+};
+
 // Reads chunk after chunk from the stored archive through a ByteSource (the mapped section, or
 // the installer file in file mode) and hands out the plain bytes of the current chunk in pieces,
 // decoding only as many as are asked for.
-class ChunkReader {
+class ChunkReader : public PlainSource {
 public:
   // cipher: null or without key means not enciphered.
   ChunkReader(const ByteSource& archive, const vk::Blowfish* cipher, bool compressed)
@@ -99,11 +112,13 @@ public:
   // Up to room plain bytes into out; produced 0 only at the end of the archive. Moves on to the
   // next chunk when the current one has given all it holds. 61, 63, 62, 60, kArchiveReadFailed,
   // or kOk.
-  int read(uint8_t* out, size_t room, size_t& produced);
+  int read(uint8_t* out, size_t room, size_t& produced) override;
   // The same from the loaded chunk only: produced 0 once it has ended (or none is loaded).
-  int readCurrent(uint8_t* out, size_t room, size_t& produced);
-  uint64_t remaining() const { return size_ - pos_; }
+  int readCurrent(uint8_t* out, size_t room, size_t& produced) override;
+  uint64_t remaining() const override { return size_ - pos_; }
   uint64_t position() const { return pos_; }
+  // A chunk is loaded and its plain bytes have not all been handed out.
+  bool chunkOpen() const { return loaded_; }
 
 private:
   int load();
@@ -124,11 +139,15 @@ class ArchiveReader {
 public:
   using Sink = std::function<void(const uint8_t* data, size_t size)>;
 
+  // The chunks decoded in place, as the items ask for bytes.
   ArchiveReader(const uint8_t* archive, size_t size, std::vector<int32_t> itemSizes, const vk::Blowfish* cipher,
-                bool compressed)
-      : chunks_(archive, size, cipher, compressed), sizes_(std::move(itemSizes)) {}
-  ArchiveReader(const ByteSource& archive, std::vector<int32_t> itemSizes, const vk::Blowfish* cipher, bool compressed)
-      : chunks_(archive, cipher, compressed), sizes_(std::move(itemSizes)) {}
+                bool compressed);
+  ArchiveReader(const ByteSource& archive, std::vector<int32_t> itemSizes, const vk::Blowfish* cipher, bool compressed);
+  // The plain bytes from elsewhere, such as a decoder running ahead (core/decode_ahead.h).
+  ArchiveReader(std::unique_ptr<PlainSource> chunks, std::vector<int32_t> itemSizes);
+  ~ArchiveReader();
+  ArchiveReader(const ArchiveReader&) = delete;
+  ArchiveReader& operator=(const ArchiveReader&) = delete;
 
   bool atEnd() const { return index_ == sizes_.size() && !inItem_; }
   size_t index() const { return index_; }
@@ -145,7 +164,7 @@ public:
 private:
   int fill(size_t need);
 
-  ChunkReader chunks_;
+  std::unique_ptr<PlainSource> chunks_;
   Bytes piece_;
   ByteQueue queue_;
   std::vector<int32_t> sizes_;

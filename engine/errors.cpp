@@ -7,6 +7,7 @@
 #include "lib/fatal.h"
 #include "lib/win32/system_error.h"
 #include "core/command_line.h"
+#include "core/decode_ahead.h"
 #include "core/engine_messages.h"
 #include "core/product_flags.h"
 #include "core/text_ids.h"
@@ -66,6 +67,8 @@ void declineInstallation() {
 
 void corruptInstaller(int code, bool withSystemError) {
   DWORD systemError = withSystemError ? GetLastError() : 0;
+  // The wide fatal path runs no clean-ups; the decoder thread must not outlive the box.
+  StopDecodeAhead();
   vk::Streng message =
       CorruptInstallerMessage(code, formatText(txt::CorruptInstaller), systemError, vk::SystemErrorText(systemError));
   InstallContext& c = Context();

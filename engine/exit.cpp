@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "core/decode_ahead.h"
 #include "engine/install_context.h"
 #include "engine/interaction.h"
 #include "engine/notifications.h"
@@ -25,6 +26,8 @@ void RemoveSelfException() {}
 void exitInstaller(int exitCode) {
   // Every end of a run, an error's too, closes the trace.
   Trace("run ends with code " + std::to_string(exitCode));
+  // A cancel or a refusal may come while the archive is being decoded.
+  StopDecodeAhead();
   DestroyProgressWindow();
   User().CloseBackground();
   PumpMessages();

@@ -2,6 +2,7 @@
 
 #include "lib/narrow_path.h"
 #include "core/archive.h"
+#include "core/decode_ahead.h"
 #include "core/entry_placement.h"
 #include "core/overwrite.h"
 #include "core/product_flags.h"
@@ -105,10 +106,15 @@ void ExtractArchive(Container& container) {
   const InstallSettings& s = c.settings;
   Session& files = InstallSession();
 
-  ArchiveReader reader(*container.archive, container.header.itemSizes,
-                       container.header.enciphered() ? &container.cipher : nullptr, s.hasFlag(flag::ArchiveCompressed));
+  // The chunks are read, deciphered and decoded on a second thread while this one writes the files.
+  ArchiveReader reader(std::make_unique<DecodeAhead>(std::make_unique<ChunkReader>(
+                           *container.archive, container.header.enciphered() ? &container.cipher : nullptr,
+                           s.hasFlag(flag::ArchiveCompressed))),
+                       container.header.itemSizes);
   const size_t count = container.header.itemSizes.size();
   const EntryPlacementFacts folders = RunFolders();
+  // The last folder made or found: entries come folder by folder, so one look serves a run of them.
+  vk::Streng madeFolder;
   for (size_t i = 0; i < count; ++i) {
     SetProgress(int(28 + i * 62 / count));
     ArchiveEntry e;
@@ -153,9 +159,12 @@ void ExtractArchive(Container& container) {
 
     const vk::Streng folder = vk::PathFolder(target);
     if (placed.createFolder && !vk::EqualsNoCase(folder, c.installDir)) {
-      if (!CreateTargetFolder(files, folder, target)) {
-        Check(reader.readData({}));
-        continue;
+      if (folder != madeFolder) {
+        if (!CreateTargetFolder(files, folder, target)) {
+          Check(reader.readData({}));
+          continue;
+        }
+        madeFolder = folder;
       }
       if (!permanent && kind->recordsFolder) RecordRemoval(InstallContext::RemovalRecord::Folder, folder);
     }

@@ -48,9 +48,22 @@ struct EntryFileWriter::Hash {
   sha256_ctx ctx;
 };
 
-EntryFileWriter::EntryFileWriter(Session& session, EntryWrite entry)
-    : session_(session), entry_(std::move(entry)), hash_(std::make_unique<Hash>()) {
-  sha256_init(&hash_->ctx);
+EntryFileWriter::EntryFileWriter(Session& session, EntryWrite entry) : session_(session), entry_(std::move(entry)) {
+  // The digest only serves the read-back check.
+  if (session_.ProductFlag(flag::VerifyFiles)) {
+    hash_ = std::make_unique<Hash>();
+    sha256_init(&hash_->ctx);
+  }
+  // Nothing there to keep: the data goes straight into the target, which a damaged item removes
+  // again. CREATE_NEW leaves a file that has come meanwhile to the replacement below.
+  if (!entry_.existedBefore) {
+    file_.reset(CreateFileW(vk::W(entry_.target), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                            FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+    if (file_.valid()) {
+      direct_ = true;
+      return;
+    }
+  }
   temp_ = MakeTempName(vk::PathFolder(entry_.target), u"", kTempKeepFolder);
   if (temp_.empty()) {
     stageError_ = GetLastError();
@@ -73,13 +86,17 @@ EntryFileWriter::~EntryFileWriter() {
 void EntryFileWriter::Write(const uint8_t* data, size_t size) {
   if (done_ || size == 0) return;
   received_ += int64_t(size);
-  sha256_update(&hash_->ctx, size, data);
+  if (hash_) sha256_update(&hash_->ctx, size, data);
   if (stageError_ != 0 || !file_.valid()) return;  // the rest of the item is drained unwritten
   if (!WriteAll(file_.get(), data, size)) stageError_ = GetLastError();
 }
 
 void EntryFileWriter::DropTemp() {
   file_.reset();
+  if (direct_) {
+    DeleteFileW(vk::W(entry_.target));
+    direct_ = false;
+  }
   if (!temp_.empty()) {
     SetFileAttributesW(vk::W(temp_), FILE_ATTRIBUTE_NORMAL);
     DeleteFileW(vk::W(temp_));
@@ -115,7 +132,7 @@ WriteOutcome EntryFileWriter::Commit() {
   WriteOutcome outcome;
   if (done_) return outcome;
   done_ = true;
-  sha256_digest(&hash_->ctx, sizeof digest_, digest_);
+  if (hash_) sha256_digest(&hash_->ctx, sizeof digest_, digest_);
   const int32_t* time = entry_.time && FileDate::FromEntry(entry_.time) ? entry_.time : nullptr;
 
   if (stageError_ != 0) {
@@ -133,6 +150,12 @@ WriteOutcome EntryFileWriter::Commit() {
   FILETIME ft;
   if (time && EntryTimeToFileTime(time, ft)) SetFileTime(file_.get(), &ft, nullptr, &ft);
   file_.reset();
+  if (direct_) {
+    direct_ = false;
+    outcome.written = true;
+    ApplyAttributes();
+    return outcome;
+  }
 
   DWORD error = 0;
   for (int attempt = 1; attempt <= kAttempts; ++attempt) {
@@ -163,14 +186,16 @@ WriteOutcome EntryFileWriter::Commit() {
   }
   temp_.clear();
   outcome.written = true;
-  if (entry_.attributes != -1) {
-    const DWORD current = GetFileAttributesW(vk::W(entry_.target));
-    if (current != INVALID_FILE_ATTRIBUTES) {
-      DWORD wanted = (current & ~kEntryAttributeMask) | (DWORD(entry_.attributes) & kEntryAttributeMask);
-      SetFileAttributesW(vk::W(entry_.target), wanted ? wanted : FILE_ATTRIBUTE_NORMAL);
-    }
-  }
+  ApplyAttributes();
   return outcome;
+}
+
+void EntryFileWriter::ApplyAttributes() {
+  if (entry_.attributes == -1) return;
+  const DWORD current = GetFileAttributesW(vk::W(entry_.target));
+  if (current == INVALID_FILE_ATTRIBUTES) return;
+  const DWORD wanted = (current & ~kEntryAttributeMask) | (DWORD(entry_.attributes) & kEntryAttributeMask);
+  SetFileAttributesW(vk::W(entry_.target), wanted ? wanted : FILE_ATTRIBUTE_NORMAL);
 }
 
 WriteOutcome WriteEntryFile(Session& session, const EntryWrite& entry, const EntryData& data) {

@@ -3,7 +3,10 @@
 //
 // The data is never held whole. It arrives in pieces (the archive reader's sink) and goes at once
 // into a "VKT" temporary file beside the target. Only when the item's checksum has matched does
-// the temporary file replace the target; a damaged item leaves the target untouched.
+// the temporary file replace the target; a damaged item leaves the target untouched. A target
+// that did not exist when the entry was tested is written in place instead (created only if it
+// still does not exist) and deleted again when the item turns out damaged or cannot be written:
+// the same end, without a temporary name, a second open and a rename per file.
 //
 // The replacement keeps the attempts of a direct write: up to three, 50 ms apart; after the first
 // failure missing folders are created, and with ProductFlags bit 19 the read-only, hidden and
@@ -63,10 +66,12 @@ public:
 private:
   bool Verify();
   void DropTemp();
+  void ApplyAttributes();
 
   Session& session_;
   EntryWrite entry_;
   vk::Streng temp_;
+  bool direct_ = false;  // writing the target itself, which did not exist
   vk::FileHandle file_;
   uint32_t stageError_ = 0;
   int64_t received_ = 0;

@@ -2,6 +2,7 @@
 // own container and how it stops on each kind of damage.
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <filesystem>
@@ -340,6 +341,178 @@ TEST(Container, DamageInSilentModeShowsNothing) {
     SCOPED_TRACE(d.name);
     ExpectQuietExit(Damaged(d, row), "/silent", d.code == 0 ? 1 : -1, true);
   }
+}
+
+// ---- A large compressed product ----
+
+// Tens of megabytes in many compressed chunks: a few large files and many small ones in a
+// subfolder, text-like so that the builder packs them quickly. Archive order: big/*, small/*.
+class LargeProduct {
+public:
+  LargeProduct() {
+    char name[] = "/tmp/brimstead-large-XXXXXX";
+    dir_ = mkdtemp(name);
+    fs::create_directories(dir_ / "big");
+    fs::create_directories(dir_ / "small");
+    static const char* const kWords[] = {"alpha ", "bravo ", "charlie ", "delta\r\n", "echo ", "foxtrot ",
+                                         "golf ", "hotel ", "india\r\n", "juliet ", "kilo ", "lima "};
+    uint32_t x = 2024;
+    const auto text = [&](size_t size) {
+      std::string t;
+      t.reserve(size + 16);
+      while (t.size() < size) {
+        x = x * 1103515245 + 12345;
+        t += kWords[(x >> 16) % 12];
+        if ((x >> 8) % 7 == 0) t += std::to_string(x % 100000);
+      }
+      t.resize(size);
+      return t;
+    };
+    for (int i = 0; i < 6; ++i) Add("big", "b" + std::to_string(i) + ".txt", text((size_t(3) << 20) + size_t(i) * 777777));
+    for (int i = 0; i < 300; ++i) Add("small", "s" + std::to_string(1000 + i) + ".txt", text(size_t(i) * 37 % 9000));
+    std::ofstream toml(dir_ / "large.toml");
+    toml << "[product]\nname = \"Large Sample\"\nversion = \"1.0\"\n"
+         << "[options]\nno_greeting_page = true\nno_completion_notice = true\nprogress_window = true\n"
+         << "[archive]\nchunk_size = 262144\nxz_preset = 1\n"
+         << "[[files]]\nsource = \"big/*\"\n"
+         << "[[files]]\nsource = \"small/*\"\ndestination = \"%InstallDir%\\\\small\\\\\"\n";
+    toml.close();
+    EXPECT_EQ("", e2e::BuildInstaller(dir_ / "large.toml", installer()));
+  }
+  ~LargeProduct() {
+    std::error_code ec;
+    fs::remove_all(dir_, ec);
+  }
+
+  fs::path installer() const { return dir_ / "large.exe"; }
+  const fs::path& dir() const { return dir_; }
+  // Paths below the installation folder in archive order, and their contents.
+  const std::vector<std::pair<std::string, std::string>>& files() const { return files_; }
+
+private:
+  // big/* lands in the installation folder itself, small/* in its subfolder "small".
+  void Add(const std::string& source, const std::string& name, std::string content) {
+    std::ofstream(dir_ / source / name, std::ios::binary) << content;
+    files_.emplace_back(source == "big" ? name : source + "/" + name, std::move(content));
+  }
+
+  fs::path dir_;
+  std::vector<std::pair<std::string, std::string>> files_;
+};
+
+const LargeProduct& TheLargeProduct() {
+  static LargeProduct product;
+  return product;
+}
+
+// Offsets of the chunks in the file, and how many there are.
+std::vector<size_t> ChunksOf(const Bytes& file, const Layout& l) {
+  std::vector<size_t> at;
+  const size_t end = l.archive() + size_t(l.header.archiveSize);
+  for (size_t pos = l.archive(); pos + 8 <= end; pos += 8 + Get32(file, pos)) at.push_back(pos);
+  return at;
+}
+
+TEST(Container, LargeCompressedProductInstallsByteForByte) {
+  const LargeProduct& product = TheLargeProduct();
+  const Bytes file = ReadAll(product.installer());
+  const Layout l = LayoutOf(file);
+  EXPECT_GT(l.header.archiveSize, 4 << 20);
+  EXPECT_GT(ChunksOf(file, l).size(), 60u);
+  const fs::path folder = e2e::DriveC() / "e2e-large";
+  std::error_code ec;
+  fs::remove_all(folder, ec);
+  Launched run(e2e::ProgramCommandLine(product.installer().string(), "/silent /d:\"C:\\e2e-large\""), false, 90000);
+  EXPECT_EQ(1, run.wait(85000)) << run.output();
+  for (const auto& [path, content] : product.files()) {
+    const std::string got = e2e::ReadFile(folder / path);
+    EXPECT_EQ(content.size(), got.size()) << path;
+    EXPECT_TRUE(content == got) << path;
+  }
+  fs::remove_all(folder, ec);
+}
+
+// A chunk in the middle of the archive damaged behind an intact archive checksum: the files in
+// front of it are installed whole, none from it on, and the run ends with the chunk's number,
+// silently or after its box.
+TEST(Container, DamagedChunkInTheMiddleEndsInItsNumberAfterTheFilesInFrontOfIt) {
+  const LargeProduct& product = TheLargeProduct();
+  const Bytes intact = ReadAll(product.installer());
+  const Layout l = LayoutOf(intact);
+  const std::vector<size_t> chunks = ChunksOf(intact, l);
+  ASSERT_GT(chunks.size(), 60u);
+  const size_t mid = chunks[chunks.size() / 2];
+  const auto mend = [&](Bytes& f) {
+    Put32(f, l.field(10), vk::checksum(&f[l.archive()], size_t(l.header.archiveSize)));
+  };
+  const struct {
+    const char* name;
+    int code;
+    std::function<void(Bytes&)> damage;
+  } rows[] = {
+      {"payload byte", 62, [&](Bytes& f) { f[mid + 8 + 100] ^= 0x01; }},
+      {"payload not xz behind a mended chunk checksum", 60,
+       [&](Bytes& f) {
+         for (size_t i = 0; i < 64; ++i) f[mid + 8 + i] = uint8_t(i * 7);
+         Put32(f, mid + 4, vk::checksum(&f[mid + 8], Get32(f, mid)));
+       }},
+  };
+  const fs::path folder = e2e::DriveC() / "e2e-large-damaged";
+  const std::string args = "/d:\"C:\\e2e-large-damaged\"";
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    Bytes damaged = intact;
+    row.damage(damaged);
+    mend(damaged);
+    const fs::path exe = product.dir() / "damaged.exe";
+    WriteAll(exe, damaged);
+
+    std::error_code ec;
+    fs::remove_all(folder, ec);
+    ExpectQuietExit(exe, "/silent " + args, -1, false);
+    // Whole files, then none: the file that reaches into the damaged chunk is not left behind.
+    size_t whole = 0;
+    while (whole < product.files().size() && e2e::ReadFile(folder / product.files()[whole].first) == product.files()[whole].second)
+      ++whole;
+    EXPECT_GT(whole, 2u);
+    EXPECT_LT(whole, product.files().size());
+    for (size_t i = whole; i < product.files().size(); ++i)
+      EXPECT_FALSE(fs::exists(folder / product.files()[i].first)) << product.files()[i].first;
+
+    fs::remove_all(folder, ec);
+    Launched shown(e2e::ProgramCommandLine(exe.string(), args), true, 60000);
+    std::optional<e2e::Window> box = e2e::WaitWindow(kFatalCaption, "#32770", 50000);
+    ASSERT_TRUE(box) << "no box; the run said: " << shown.output();
+    EXPECT_NE(std::string::npos, box->message().find("Error code: " + std::to_string(row.code))) << box->message();
+    EXPECT_TRUE(shown.running()) << "the run must wait for the box";
+    EXPECT_TRUE(e2e::PressButton(kFatalCaption, "OK", "#32770"));
+    EXPECT_EQ(-1, shown.wait(15000)) << shown.output();
+    fs::remove_all(folder, ec);
+  }
+}
+
+// Cancel on the progress page while the archive is being written ends the run through the
+// cancellation path, as before: the notice, exit code 1, and the files behind the cancel never
+// come.
+TEST(Container, CancelWhileTheArchiveIsWrittenEndsTheRun) {
+  const LargeProduct& product = TheLargeProduct();
+  const fs::path folder = e2e::DriveC() / "e2e-large-cancel";
+  std::error_code ec;
+  fs::remove_all(folder, ec);
+  Launched run(e2e::ProgramCommandLine(product.installer().string(), "/d:\"C:\\e2e-large-cancel\""), true, 90000);
+  const std::string page = "Installing Large Sample...";
+  ASSERT_TRUE(e2e::WaitWindow(page, "#32770", 60000)) << run.output();
+  // The first file has begun: the archive is being read.
+  for (int i = 0; i < 600 && !fs::exists(folder / product.files().front().first); ++i) usleep(20000);
+  ASSERT_TRUE(fs::exists(folder / product.files().front().first)) << run.output();
+  ASSERT_TRUE(e2e::PressButton(page, "Cancel", "#32770"));
+  const std::optional<e2e::Window> notice = e2e::WaitWindow("Cancelled", "#32770", 30000);
+  ASSERT_TRUE(notice) << run.output();
+  EXPECT_EQ("The installation of Large Sample has been cancelled.", notice->message());
+  EXPECT_TRUE(e2e::PressButton("Cancelled", "OK", "#32770"));
+  EXPECT_EQ(1, run.wait(15000)) << run.output();
+  EXPECT_FALSE(fs::exists(folder / product.files().back().first));
+  fs::remove_all(folder, ec);
 }
 
 }  // namespace

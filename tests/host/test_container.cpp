@@ -12,6 +12,7 @@
 #include "lib/xz.h"
 #include "core/archive.h"
 #include "core/container.h"
+#include "core/decode_ahead.h"
 #include "tests/common/hand_archive.h"
 
 namespace {
@@ -217,8 +218,22 @@ struct Outcome {
   size_t largestPiece = 0, pieces = 0;
 };
 
+// The chunks decoded in place as the items ask for bytes, or on a worker thread ahead of them.
+enum class Decoding { InPlace, Ahead };
+const Decoding kDecodings[] = {Decoding::InPlace, Decoding::Ahead};
+const char* Name(Decoding d) { return d == Decoding::Ahead ? "decoded ahead" : "decoded in place"; }
+
+std::unique_ptr<ArchiveReader> Reader(const uint8_t* archive, size_t size, std::vector<int32_t> sizes,
+                                      const vk::Blowfish* cipher, bool compressed, Decoding decoding) {
+  if (decoding == Decoding::InPlace)
+    return std::make_unique<ArchiveReader>(archive, size, std::move(sizes), cipher, compressed);
+  return std::make_unique<ArchiveReader>(
+      std::make_unique<DecodeAhead>(std::make_unique<ChunkReader>(archive, size, cipher, compressed)), std::move(sizes));
+}
+
 // What the engine does with its own file: find, check, unpack, verify, and read every item.
-Outcome Open(const Bytes& file, bool compressed = true, const std::vector<int32_t>* sizes = nullptr) {
+Outcome Open(const Bytes& file, bool compressed = true, const std::vector<int32_t>* sizes = nullptr,
+             Decoding decoding = Decoding::InPlace) {
   Outcome o;
   MemorySource src(file);
   SectionLocation loc;
@@ -238,7 +253,8 @@ Outcome Open(const Bytes& file, bool compressed = true, const std::vector<int32_
   size_t offset = 0, length = 0;
   if ((o.code = LocateImageArchive(h, sectionSize, offset, length))) return o;
   if ((o.code = CheckArchive(h, section + offset, length))) return o;
-  ArchiveReader reader(section + offset, length, sizes ? *sizes : h.itemSizes, &bf, compressed);
+  const auto readerPtr = Reader(section + offset, length, sizes ? *sizes : h.itemSizes, &bf, compressed, decoding);
+  ArchiveReader& reader = *readerPtr;
   while (!reader.atEnd()) {
     Item item;
     int32_t size = 0;
@@ -270,6 +286,7 @@ void ExpectSameEntry(const ArchiveEntry& a, const ArchiveEntry& b) {
   EXPECT_EQ(a.msiUiLevel, b.msiUiLevel);
 }
 
+
 // ---- Tests ----
 
 TEST(Container, RoundTripWithAndWithoutCipherAndCompression) {
@@ -277,25 +294,26 @@ TEST(Container, RoundTripWithAndWithoutCipherAndCompression) {
   big.entry.name = "big.bin";
   big.data = Noise(50000, 99);  // many times the chunk size
   for (bool cipher : {false, true})
-    for (bool compress : {false, true}) {
-      Fixture fx;
-      fx.cipher = cipher;
-      fx.compress = compress;
-      fx.chunkSize = 4096;
-      fx.items.insert(fx.items.begin() + 1, big);
-      const Outcome o = Open(BuildInstaller(fx), compress);
-      SCOPED_TRACE(testing::Message() << "cipher " << cipher << " compress " << compress);
-      ASSERT_EQ(o.code, kOk);
-      EXPECT_EQ(o.settings, kSettings);
-      ASSERT_EQ(o.items.size(), fx.items.size());
-      for (size_t i = 0; i < o.items.size(); ++i) {
-        ExpectSameEntry(o.items[i].entry, fx.items[i].entry);
-        EXPECT_EQ(o.items[i].data, fx.items[i].data) << i;
+    for (bool compress : {false, true})
+      for (Decoding decoding : kDecodings) {
+        Fixture fx;
+        fx.cipher = cipher;
+        fx.compress = compress;
+        fx.chunkSize = 4096;
+        fx.items.insert(fx.items.begin() + 1, big);
+        const Outcome o = Open(BuildInstaller(fx), compress, nullptr, decoding);
+        SCOPED_TRACE(testing::Message() << "cipher " << cipher << " compress " << compress << " " << Name(decoding));
+        ASSERT_EQ(o.code, kOk);
+        EXPECT_EQ(o.settings, kSettings);
+        ASSERT_EQ(o.items.size(), fx.items.size());
+        for (size_t i = 0; i < o.items.size(); ++i) {
+          ExpectSameEntry(o.items[i].entry, fx.items[i].entry);
+          EXPECT_EQ(o.items[i].data, fx.items[i].data) << i;
+        }
+        // Handed out as the chunks arrive, never as one whole item.
+        EXPECT_LE(o.largestPiece, 4096u);
+        EXPECT_GT(o.pieces, 50000u / 4096);
       }
-      // Handed out as the chunks arrive, never as one whole item.
-      EXPECT_LE(o.largestPiece, 4096u);
-      EXPECT_GT(o.pieces, 50000u / 4096);
-    }
 }
 
 TEST(Container, DamagedContainersGiveTheirErrorCode) {
@@ -401,8 +419,11 @@ TEST(Container, DamagedContainersGiveTheirErrorCode) {
     Fixture fx;
     row.setup(fx);
     const Bytes installer = BuildInstaller(fx);
-    const Outcome o = Open(installer, row.compressedRead && !fx.mendPlain, row.sizes.empty() ? nullptr : &row.sizes);
-    EXPECT_EQ(o.code, row.code) << row.name;
+    for (Decoding decoding : kDecodings) {
+      const Outcome o = Open(installer, row.compressedRead && !fx.mendPlain, row.sizes.empty() ? nullptr : &row.sizes,
+                             decoding);
+      EXPECT_EQ(o.code, row.code) << row.name << ", " << Name(decoding);
+    }
   }
 }
 
@@ -628,9 +649,11 @@ struct Read {
   std::vector<std::pair<std::string, std::string>> items;
 };
 
-Read ReadArchive(const Bytes& archive, const std::vector<int32_t>& sizes, bool compressed) {
+Read ReadArchive(const Bytes& archive, const std::vector<int32_t>& sizes, bool compressed,
+                 Decoding decoding = Decoding::InPlace) {
   Read r;
-  ArchiveReader reader(archive.data(), archive.size(), sizes, nullptr, compressed);
+  const auto readerPtr = Reader(archive.data(), archive.size(), sizes, nullptr, compressed, decoding);
+  ArchiveReader& reader = *readerPtr;
   while (!reader.atEnd()) {
     ArchiveEntry e;
     int32_t size = 0;
@@ -656,18 +679,20 @@ TEST(Archive, RecordsFramedByAnotherWriterAreRead) {
       {"length one less", {{"one.txt", "first", 0, -1}, {"two.txt", "second"}}, kCorruptEntry},
       {"length without data and checksum", {{"one.txt", "first", 0, -9}}, kCorruptEntry},
   };
-  for (const Row& row : rows) {
-    std::vector<int32_t> sizes;
-    const Bytes archive = hand::Archive(row.items, sizes);
-    const Read r = ReadArchive(archive, sizes, false);
-    EXPECT_EQ(r.code, row.code) << row.name;
-    if (row.code != kOk) continue;
-    ASSERT_EQ(r.items.size(), row.items.size()) << row.name;
-    for (size_t i = 0; i < r.items.size(); ++i) {
-      EXPECT_EQ(r.items[i].first, row.items[i].name) << row.name;
-      EXPECT_EQ(r.items[i].second, row.items[i].data) << row.name;
+  for (const Row& row : rows)
+    for (Decoding decoding : kDecodings) {
+      SCOPED_TRACE(Name(decoding));
+      std::vector<int32_t> sizes;
+      const Bytes archive = hand::Archive(row.items, sizes);
+      const Read r = ReadArchive(archive, sizes, false, decoding);
+      EXPECT_EQ(r.code, row.code) << row.name;
+      if (row.code != kOk) continue;
+      ASSERT_EQ(r.items.size(), row.items.size()) << row.name;
+      for (size_t i = 0; i < r.items.size(); ++i) {
+        EXPECT_EQ(r.items[i].first, row.items[i].name) << row.name;
+        EXPECT_EQ(r.items[i].second, row.items[i].data) << row.name;
+      }
     }
-  }
 }
 
 // Copies of one stream of zeros: a little input that unpacks to count x size bytes.
@@ -706,10 +731,13 @@ TEST(Archive, ChunkExpandingFarBeyondItsItemsEndsInItsErrorWithLittleMemory) {
   Bytes behind = item;
   behind.insert(behind.end(), zeros.begin(), zeros.end());
 
-  const Read after = ReadArchive(chunk(behind), sizes, true);
-  EXPECT_EQ(after.code, kQueueLeftOver);
-  EXPECT_EQ(after.items.size(), 1u);
-  EXPECT_EQ(ReadArchive(chunk(zeros), sizes, true).code, kCorruptEntry);
+  for (Decoding decoding : kDecodings) {
+    SCOPED_TRACE(Name(decoding));
+    const Read after = ReadArchive(chunk(behind), sizes, true, decoding);
+    EXPECT_EQ(after.code, kQueueLeftOver);
+    EXPECT_EQ(after.items.size(), 1u);
+    EXPECT_EQ(ReadArchive(chunk(zeros), sizes, true, decoding).code, kCorruptEntry);
+  }
   EXPECT_LT(PeakMemoryMiB(), 100u);
 }
 
@@ -735,6 +763,151 @@ TEST(RunningChecksum, PiecesOfAnyLengthGiveTheWholeSum) {
     for (size_t pos = 0; pos < data.size(); pos += step) sum.add(data.data() + pos, std::min(step, data.size() - pos));
     EXPECT_EQ(sum.value(), vk::checksum(data.data(), data.size())) << step;
   }
+}
+
+// ---- Many chunks, damaged in the middle ----
+
+// Offsets of the chunks of a stored archive.
+std::vector<size_t> ChunkOffsets(const Bytes& archive) {
+  std::vector<size_t> at;
+  for (size_t pos = 0; pos + 8 <= archive.size(); pos += 8 + GetU32(archive, pos)) at.push_back(pos);
+  return at;
+}
+
+// Chunk k's payload changed, its framing mended.
+void ReframeChunk(Bytes& archive, size_t k, const std::function<void(Bytes&)>& change) {
+  const size_t at = ChunkOffsets(archive)[k];
+  Bytes rest(archive.begin() + at, archive.end());
+  Reframe(rest, change);
+  archive.resize(at);
+  archive.insert(archive.end(), rest.begin(), rest.end());
+}
+
+// Forty items of 1 to 9 KB in 4 KiB chunks, xz-compressed.
+Bytes ManyChunks(std::vector<int32_t>& sizes) {
+  ArchiveWriterOptions options;
+  options.chunkSize = 4096;
+  ArchiveWriter writer(options);
+  for (int i = 0; i < 40; ++i) {
+    ArchiveEntry e;
+    e.name = "item" + std::to_string(i);
+    const Bytes data = Noise(1000 + size_t(i) * 211 % 8000, uint32_t(i));
+    EXPECT_TRUE(writer.addItem(e, data.data(), data.size()));
+  }
+  EXPECT_TRUE(writer.finish());
+  sizes = writer.itemSizes();
+  return writer.bytes();
+}
+
+// The worker thread changes when chunks are decoded, never what the items get: every damage ends
+// in its number after the same items, whole, as when each chunk is decoded where it is needed.
+TEST(Archive, DamageInAMiddleChunkEndsAlikeDecodedInPlaceOrAhead) {
+  std::vector<int32_t> sizes;
+  const Bytes intact = ManyChunks(sizes);
+  const std::vector<size_t> chunks = ChunkOffsets(intact);
+  ASSERT_GT(chunks.size(), 40u);
+  const size_t mid = chunks.size() / 2, last = chunks.size() - 1;
+
+  // Damage in the middle leaves the items in front of it readable; damage behind the last item
+  // leaves them all.
+  const size_t before = 5, all = sizes.size();
+  struct Row {
+    const char* name;
+    int code;
+    size_t items;  // read whole before the error, at least
+    std::function<void(Bytes&)> damage;
+  };
+  const std::vector<Row> rows = {
+      {"intact", kOk, all, [](Bytes&) {}},
+      {"payload byte", kChunkChecksum, before, [&](Bytes& a) { a[chunks[mid] + 20] ^= 0x04; }},
+      {"length 0", kChunkLength, before, [&](Bytes& a) { SetU32(a, chunks[mid], 0); }},
+      {"length past the end", kChunkTooLong, before,
+       [&](Bytes& a) { SetU32(a, chunks[mid], uint32_t(a.size() - chunks[mid] - 7)); }},
+      {"payload not xz", kChunkUndecodable, before,
+       [&](Bytes& a) { ReframeChunk(a, mid, [](Bytes& p) { p = Noise(p.size(), 5); }); }},
+      {"xz stream cut short", kChunkUndecodable, before,
+       [&](Bytes& a) { ReframeChunk(a, mid, [](Bytes& p) { p.resize(p.size() - 12); }); }},
+      {"garbage behind the last stream", kChunkUndecodable, all,
+       [&](Bytes& a) { ReframeChunk(a, last, [](Bytes& p) { p.insert(p.end(), {1, 2, 3, 4}); }); }},
+      {"a chunk more", kArchiveLeftOver, all,
+       [&](Bytes& a) { a.insert(a.end(), intact.begin() + chunks[mid], intact.begin() + chunks[mid + 1]); }},
+      {"archive cut inside a chunk head", kChunkTooLong, before, [&](Bytes& a) { a.resize(chunks[mid] + 5); }},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    Bytes archive = intact;
+    row.damage(archive);
+    const Read inPlace = ReadArchive(archive, sizes, true, Decoding::InPlace);
+    const Read ahead = ReadArchive(archive, sizes, true, Decoding::Ahead);
+    EXPECT_EQ(inPlace.code, row.code);
+    EXPECT_EQ(ahead.code, row.code);
+    EXPECT_EQ(ahead.items, inPlace.items);
+    EXPECT_GE(ahead.items.size(), row.items);
+  }
+}
+
+// Damage inside a chunk's xz data under a mended frame surfaces wherever the decoder finds it:
+// the bytes it gave before that reach the items either way, so both ways end alike, mostly in 60
+// and sometimes in an item's own check when the damage decoded to wrong bytes first.
+TEST(Archive, DamagedXzDataEndsAlikeDecodedInPlaceOrAhead) {
+  std::vector<int32_t> sizes;
+  const Bytes intact = ManyChunks(sizes);
+  const std::vector<size_t> chunks = ChunkOffsets(intact);
+  std::mt19937 rng(7);
+  int undecodable = 0;
+  for (int i = 0; i < 40; ++i) {
+    Bytes archive = intact;
+    const size_t k = 1 + rng() % (chunks.size() - 2);
+    ReframeChunk(archive, k, [&](Bytes& p) { p[12 + rng() % (p.size() - 24)] ^= uint8_t(1u << (rng() % 8)); });
+    const Read inPlace = ReadArchive(archive, sizes, true, Decoding::InPlace);
+    const Read ahead = ReadArchive(archive, sizes, true, Decoding::Ahead);
+    SCOPED_TRACE(testing::Message() << "damage " << i << " in chunk " << k);
+    EXPECT_NE(inPlace.code, kOk);
+    EXPECT_EQ(ahead.code, inPlace.code);
+    EXPECT_EQ(ahead.items, inPlace.items);
+    undecodable += inPlace.code == kChunkUndecodable;
+  }
+  EXPECT_GT(undecodable, 20);
+}
+
+// The process's exit paths stop the worker wherever it is, a full ring of pieces included; the
+// reader then fails instead of waiting, and goes without hanging.
+TEST(DecodeAhead, StoppingEndsTheWorkerAndLaterReadsFail) {
+  ArchiveWriterOptions options;
+  options.chunkSize = size_t(1) << 20;
+  options.xzPreset = 0;
+  ArchiveWriter writer(options);
+  const Bytes data(size_t(3) << 20, 'z');  // 12 MiB in all: three times what may wait in the ring
+  for (const char* name : {"a", "b", "c", "d"}) {
+    ArchiveEntry e;
+    e.name = name;
+    ASSERT_TRUE(writer.addItem(e, data.data(), data.size()));
+  }
+  ASSERT_TRUE(writer.finish());
+  const Bytes& archive = writer.bytes();
+
+  {
+    const auto readerPtr = Reader(archive.data(), archive.size(), writer.itemSizes(), nullptr, true, Decoding::Ahead);
+    ArchiveReader& reader = *readerPtr;
+    ArchiveEntry e;
+    int32_t size = 0;
+    ASSERT_EQ(reader.nextEntry(e, size), kOk);
+    size_t got = 0;
+    ASSERT_EQ(reader.readData([&](const uint8_t*, size_t n) { got += n; }), kOk);
+    EXPECT_EQ(got, data.size());
+    StopDecodeAhead();
+    EXPECT_EQ(reader.nextEntry(e, size), kArchiveReadFailed);
+    EXPECT_EQ(reader.nextEntry(e, size), kArchiveReadFailed);
+  }
+  {
+    // Left after the first item, with the worker ahead: the reader's end stops it.
+    const auto readerPtr = Reader(archive.data(), archive.size(), writer.itemSizes(), nullptr, true, Decoding::Ahead);
+    ArchiveReader& reader = *readerPtr;
+    ArchiveEntry e;
+    int32_t size = 0;
+    ASSERT_EQ(reader.nextEntry(e, size), kOk);
+  }
+  StopDecodeAhead();  // with none running
 }
 
 }  // namespace

@@ -119,19 +119,26 @@ TEST(WriteEntry, FreshWriteLandsWithTimeAndAttributes) {
   EXPECT_FALSE(info.dwFileAttributes & FILE_ATTRIBUTE_READONLY);
 }
 
+// An existing target keeps its content; a new one, written in place, goes again.
 TEST(WriteEntry, DamagedItemLeavesTheTargetAlone) {
   const wintest::TempFolder scratch = Scratch(u"damaged");
   const Streng dir = scratch.path();
-  const Streng target = vk::JoinPath(dir, u"keep.txt");
   const auto old = Pattern(100, 9);
-  Put(target, old);
-  FakeContext c;
   const auto data = Pattern(5000, 1);
-  const auto outcome = setup::WriteEntryFile(c, {target, int64_t(data.size()), nullptr, -1, true}, Pieces(data, 700, 100));
-  EXPECT_EQ(outcome.dataError, 100);
-  EXPECT_FALSE(outcome.written);
-  EXPECT_EQ(Get(target), old);
-  EXPECT_EQ(TempFilesIn(dir), 0);
+  for (bool existed : {true, false}) {
+    const Streng target = vk::JoinPath(dir, existed ? u"keep.txt" : u"new.txt");
+    if (existed) Put(target, old);
+    FakeContext c;
+    const auto outcome =
+        setup::WriteEntryFile(c, {target, int64_t(data.size()), nullptr, -1, existed}, Pieces(data, 700, 100));
+    EXPECT_EQ(outcome.dataError, 100) << existed;
+    EXPECT_FALSE(outcome.written) << existed;
+    if (existed)
+      EXPECT_EQ(Get(target), old);
+    else
+      EXPECT_EQ(GetFileAttributesW(vk::W(target)), INVALID_FILE_ATTRIBUTES);
+    EXPECT_EQ(TempFilesIn(dir), 0) << existed;
+  }
 }
 
 TEST(WriteEntry, ProtectedTargetsAndLockedTargets) {
