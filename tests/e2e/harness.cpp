@@ -186,6 +186,14 @@ std::string BuildInstaller(const std::filesystem::path& project, const std::file
   return output;
 }
 
+bool Within(int seconds, const std::function<bool()>& done) {
+  for (int i = 0; i < seconds * 10; ++i) {
+    if (done()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  return done();
+}
+
 std::string SoftwareRegistry() {
   std::string all;
   for (const char* root : {"HKLM\\Software", "HKCU\\Software"}) {

@@ -5,6 +5,7 @@
 // Exit codes: a Windows program's own exit code, as launch prints it (signed: -1 is -1). The
 // Linux side of wine sees it cut to 8 bits (-1 arrives as 255); that value is in linuxStatus.
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <set>
 #include <string>
@@ -84,6 +85,9 @@ Output Reg(std::vector<std::string> args);
 inline constexpr char kUninstallList[] = "HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\";
 std::optional<std::string> EntryValue(const std::string& product, const std::string& value);
 bool EntryExists(const std::string& product);
+
+// Polls done every 100 ms until it holds or the seconds have passed; done's last answer.
+bool Within(int seconds, const std::function<bool()>& done);
 
 // The software part of the registry (HKEY_CLASSES_ROOT and the 32-bit view's Wow6432Node
 // included) as "reg export" writes it, for before-and-after comparisons.

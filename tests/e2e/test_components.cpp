@@ -43,11 +43,6 @@ std::string Query(const std::string& key, const std::string& name, int bits) {
   return out.linuxStatus == 0 ? out.out : "";
 }
 
-bool Within(int seconds, const std::function<bool()>& done) {
-  for (int i = 0; i < seconds * 10 && !done(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  return done();
-}
-
 // A registry export's lines (UTF-16 zero bytes dropped), for a comparison that shows what
 // differs. Wine's own cache of the fonts it has seen is left out: it keeps a font's entry after
 // the font has gone, as a cache may.
@@ -106,7 +101,7 @@ protected:
     ASSERT_TRUE(command);
     e2e::Launched run(*command, false, 90000);
     ASSERT_EQ(0, run.wait(90000)) << run.output();
-    ASSERT_TRUE(Within(30, [&] { return !fs::exists(Target()); })) << "the uninstaller's folder stays";
+    ASSERT_TRUE(e2e::Within(30, [&] { return !fs::exists(Target()); })) << "the uninstaller's folder stays";
   }
   std::string Log() const { return ReadFile(Target() / "uninst" / "Install.log"); }
 

@@ -71,14 +71,6 @@ void RegAdd(const std::string& key, const std::string& name, const std::string& 
 
 void RegDelete(const std::string& key) { e2e::Reg({"delete", key, "/f"}); }
 
-bool Within(int seconds, const std::function<bool()>& done) {
-  for (int i = 0; i < seconds * 10; ++i) {
-    if (done()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  }
-  return done();
-}
-
 constexpr char kValues[] = "HKLM\\Software\\Brimstead E2E\\Values";
 // A second user, listed among the profiles and loaded under HKEY_USERS, for the every-user lines.
 constexpr char kSecondUser[] = "S-1-5-21-0-0-0-1077";
@@ -127,7 +119,7 @@ protected:
     ASSERT_TRUE(command);
     e2e::Launched run(*command, false);
     ASSERT_EQ(0, run.wait(60000)) << run.output();
-    ASSERT_TRUE(Within(30, [&] { return !fs::exists(Target()); })) << "the uninstaller's folder stays";
+    ASSERT_TRUE(e2e::Within(30, [&] { return !fs::exists(Target()); })) << "the uninstaller's folder stays";
   }
 
   fs::path dir_;
@@ -193,7 +185,7 @@ TEST_F(RegistryEntriesTest, WrittenReadBackAndRemovedAgain) {
   EXPECT_TRUE(KeyThere(secondUser + "\\Product", e2e::TestEngineBits()));
   EXPECT_TRUE(KeyThere("HKLM\\Software\\Brimstead E2E\\Product", e2e::TestEngineBits()));
   EXPECT_TRUE(KeyThere("HKCU\\Software\\Brimstead E2E\\Product", e2e::TestEngineBits()));
-  EXPECT_TRUE(Within(30, [] { return Query("HKCU\\Software\\Brimstead E2E Merged", "Value", e2e::TestEngineBits()).has_value(); }))
+  EXPECT_TRUE(e2e::Within(30, [] { return Query("HKCU\\Software\\Brimstead E2E Merged", "Value", e2e::TestEngineBits()).has_value(); }))
       << "the merge file's value";
 
   const std::string command = "\"" + app + "\" \"%1\"";

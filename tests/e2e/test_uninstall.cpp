@@ -26,11 +26,7 @@ using e2e::EntryExists;
 
 // Waits until the path is gone (the self-removal batch runs after the uninstaller has ended).
 bool GoneWithin(const fs::path& path, int seconds) {
-  for (int i = 0; i < seconds * 10; ++i) {
-    if (!fs::exists(path)) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  }
-  return !fs::exists(path);
+  return e2e::Within(seconds, [&] { return !fs::exists(path); });
 }
 
 // The prefix's temporary folder as the engine sees it (%TEMP%), as a Linux path.
