@@ -249,14 +249,43 @@ std::string KindName(int kind) {
   return "kind " + std::to_string(kind);
 }
 
-// An item name from the installer, made into one safe file name.
-std::string SafeName(const String& stored) {
-  std::string name = vk::StrengToUtf8(vk::DecodeNarrowPath(stored));
+// One path element from the installer, made into one safe file name.
+std::string SafeElement(std::string name) {
   for (char& c : name)
     if (c == '/' || c == '\\' || c == ':' || (unsigned char)c < 0x20) c = '_';
   if (name.empty() || name == "." || name == "..") name = "_" + name;
   return name;
 }
+
+}  // namespace
+
+std::string ExtractedPath(const Streng& storedName, const Streng& destination) {
+  // As the engine reads a destination: without a backslash it renames the file; otherwise it is
+  // the folder when it ends in one, else the folder and the new name.
+  const bool folders = destination.find(u'\\') != Streng::npos;
+  std::vector<std::string> parts;
+  Streng element;
+  for (char16_t c : folders ? destination : Streng()) {
+    if (c != u'\\' && c != u'/') {
+      element += c;
+      continue;
+    }
+    if (!element.empty() && element != u".") parts.push_back(vk::StrengToUtf8(element));
+    element.clear();
+  }
+  const Streng& name = !element.empty() ? element : !folders && !destination.empty() ? destination : storedName;
+  // The installation folder is the extraction folder; other folders named by a macro become a
+  // folder of that name.
+  if (!parts.empty() && vk::EqualsNoCase(parts.front(), "%InstallDir%")) parts.erase(parts.begin());
+  std::string path;
+  for (std::string& part : parts) {
+    if (part.size() > 2 && part.front() == '%' && part.back() == '%') part = part.substr(1, part.size() - 2);
+    path += SafeElement(part) + "/";
+  }
+  return path + SafeElement(vk::StrengToUtf8(name));
+}
+
+namespace {
 
 // Walks the items; for each: the entry, its size and its data result.
 template <class OnItem>
@@ -354,10 +383,12 @@ int ExtractInstaller(const fs::path& path, const fs::path& dir, std::ostream& lo
   std::set<std::string> used;
   int itemError = 0;
   const int result = WalkArchive(o, [&](const setup::ArchiveEntry& e, int32_t, setup::ArchiveReader& r) {
-    std::string name = SafeName(e.name);
-    for (int n = 2; used.count(name); ++n) name = SafeName(e.name) + "~" + std::to_string(n);
+    const std::string path = ExtractedPath(vk::DecodeNarrowPath(e.name), e.destination);
+    std::string name = path;
+    for (int n = 2; used.count(name); ++n) name = path + "~" + std::to_string(n);
     used.insert(name);
     const fs::path target = dir / fs::u8path(name);
+    fs::create_directories(target.parent_path(), ec);
     std::ofstream out(target, std::ios::binary | std::ios::trunc);
     if (!out) {
       error = "cannot write \"" + target.string() + "\"";

@@ -4,6 +4,7 @@
 #include <ostream>
 #include <string>
 
+#include "lib/strings.h"
 #include "builder/json.h"
 
 namespace builder {
@@ -13,8 +14,13 @@ namespace builder {
 // cannot be read or carries no installation data (error says why).
 int InspectInstaller(const std::filesystem::path& installer, Value& report, std::string& error);
 
-// Writes the archive's files into dir (created when missing), one file per item, named after the
-// item; names that are not plain file names are made safe. Returns 0 or a code as above.
+// Where an item lands below the extraction folder, as a relative path with '/': its
+// destination's folders below the installation folder (other macro folders by their names), then
+// its name, every element made a safe file name. Nothing leads out of the folder.
+std::string ExtractedPath(const vk::Streng& storedName, const vk::Streng& destination);
+
+// Writes the archive's files into dir (created when missing), one file per item at its
+// ExtractedPath. Returns 0 or a code as above.
 int ExtractInstaller(const std::filesystem::path& installer, const std::filesystem::path& dir, std::ostream& log,
                      std::string& error);
 

@@ -1,5 +1,6 @@
 #include "core/archive.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "lib/bytes.h"
@@ -106,48 +107,87 @@ void ByteQueue::consume(size_t n) {
   }
 }
 
-int ChunkReader::load() {
-  const uint64_t left = size_ - pos_;
+int ReadChunkHead(const ByteSource& source, uint64_t position, uint64_t& length, uint32_t& checksum) {
+  const uint64_t left = position <= source.size() ? source.size() - position : 0;
   // A partial chunk head cannot be a chunk.
   if (left < 8) return kChunkTooLong;
   uint8_t head[8];
-  if (!source_->read(pos_, head, 8)) return kArchiveReadFailed;
-  const int32_t length = static_cast<int32_t>(Le32(head));
-  const uint32_t sum = Le32(head + 4);
-  if (length <= 0) return kChunkLength;
-  if (uint64_t(length) > left - 8) return kChunkTooLong;
-  work_.resize(size_t(length));
-  if (!source_->read(pos_ + 8, work_.data(), size_t(length))) return kArchiveReadFailed;
-  if (vk::checksum(work_.data(), work_.size()) != sum) return kChunkChecksum;
-  pos_ += 8 + uint64_t(length);
+  if (!source.read(position, head, 8)) return kArchiveReadFailed;
+  const int32_t stored = static_cast<int32_t>(Le32(head));
+  checksum = Le32(head + 4);
+  if (stored <= 0) return kChunkLength;
+  if (uint64_t(stored) > left - 8) return kChunkTooLong;
+  length = uint64_t(stored);
+  return kOk;
+}
+
+int ChunkReader::load() {
+  uint64_t length = 0;
+  uint32_t sum = 0;
+  if (int err = ReadChunkHead(*source_, pos_, length, sum)) return err;
+  payloadStart_ = pos_ + 8;
+  payloadLength_ = length;
+  payloadRead_ = 0;
+  left_ = 0;
 
   if (cipher_) {
-    cipher_->Decipher(work_);
-    if (work_.empty()) return kChunkUndecodable;
+    input_.resize(size_t(length));
+    if (!source_->read(payloadStart_, input_.data(), input_.size())) return kArchiveReadFailed;
+    if (vk::checksum(input_.data(), input_.size()) != sum) return kChunkChecksum;
+    cipher_->Decipher(input_);
+    if (input_.empty()) return kChunkUndecodable;
+    payloadRead_ = payloadLength_;
+    next_ = input_.data();
+    left_ = input_.size();
+  } else {
+    RunningChecksum check;
+    while (payloadRead_ < payloadLength_) {
+      if (!refill()) return kArchiveReadFailed;
+      check.add(next_, left_);
+    }
+    if (check.value() != sum) return kChunkChecksum;
+    payloadRead_ = 0;
+    left_ = 0;
   }
-  taken_ = 0;
+  pos_ = payloadStart_ + payloadLength_;
   decoder_.reset();
   loaded_ = true;
   return kOk;
+}
+
+bool ChunkReader::refill() {
+  const size_t n = static_cast<size_t>(std::min<uint64_t>(payloadLength_ - payloadRead_, kChunkInputPiece));
+  if (input_.size() < n) input_.resize(kChunkInputPiece);
+  if (!source_->read(payloadStart_ + payloadRead_, input_.data(), n)) return false;
+  payloadRead_ += n;
+  next_ = input_.data();
+  left_ = n;
+  return true;
 }
 
 int ChunkReader::readCurrent(uint8_t* out, size_t room, size_t& produced) {
   produced = 0;
   if (!loaded_) return kOk;
   if (!compressed_) {
-    const size_t left = work_.size() - taken_;
-    produced = left < room ? left : room;
-    std::memcpy(out, work_.data() + taken_, produced);
-    taken_ += produced;
-    if (taken_ == work_.size()) loaded_ = false;
+    while (produced < room) {
+      if (left_ == 0) {
+        if (payloadRead_ == payloadLength_) break;
+        if (!refill()) return kArchiveReadFailed;
+      }
+      const size_t n = std::min(left_, room - produced);
+      std::memcpy(out + produced, next_, n);
+      next_ += n;
+      left_ -= n;
+      produced += n;
+    }
+    if (left_ == 0 && payloadRead_ == payloadLength_) loaded_ = false;
     return kOk;
   }
   // Decoder steps until some output comes or the chunk's streams end.
   while (produced == 0) {
-    const uint8_t* in = work_.data() + taken_;
-    size_t inLeft = work_.size() - taken_;
-    const vk::XzDecoder::Status status = decoder_.step(in, inLeft, true, out, room, produced);
-    taken_ = work_.size() - inLeft;
+    if (left_ == 0 && payloadRead_ < payloadLength_ && !refill()) return kArchiveReadFailed;
+    const vk::XzDecoder::Status status =
+        decoder_.step(next_, left_, payloadRead_ == payloadLength_, out, room, produced);
     // What the decoder gave before it found the damage is handed out first and the error with the
     // next call (the decoder keeps it), so the bytes before an error never depend on how much
     // room each call had.

@@ -99,6 +99,18 @@ public:
 // Reads chunk after chunk from the stored archive through a ByteSource (the mapped section, or
 // the installer file in file mode) and hands out the plain bytes of the current chunk in pieces,
 // decoding only as many as are asked for.
+//
+// A chunk's stored bytes are read twice, in pieces of kChunkInputPiece: once for its checksum,
+// which must hold before any of it is decoded, and again as the decoder takes them. So the
+// reader's memory does not grow with the chunk; only an enciphered chunk is held whole, as its
+// cipher trailer sits at its end.
+constexpr size_t kChunkInputPiece = 65536;
+
+// The head of the chunk at position (of an archive of source.size() bytes): its payload length
+// and checksum. 63 for a head cut short or a payload longer than the bytes left, 61 for a length
+// below 1, kArchiveReadFailed.
+int ReadChunkHead(const ByteSource& source, uint64_t position, uint64_t& length, uint32_t& checksum);
+
 class ChunkReader : public PlainSource {
 public:
   // cipher: null or without key means not enciphered.
@@ -119,20 +131,32 @@ public:
   uint64_t position() const { return pos_; }
   // A chunk is loaded and its plain bytes have not all been handed out.
   bool chunkOpen() const { return loaded_; }
+  // Loads the chunk at position, a chunk boundary, as read() does on reaching it.
+  int openAt(uint64_t position) {
+    pos_ = position;
+    loaded_ = false;
+    return load();
+  }
 
 private:
   int load();
+  // The next piece of the loaded chunk's stored bytes into input_ (not enciphered chunks).
+  bool refill();
 
   std::unique_ptr<MemorySource> owned_;
   const ByteSource* source_;
   uint64_t size_;
-  uint64_t pos_ = 0;
+  uint64_t pos_ = 0;  // behind the loaded chunk
   const vk::Blowfish* cipher_;
   bool compressed_;
-  Bytes work_;  // the current chunk's payload as stored, deciphered
-  size_t taken_ = 0;
   bool loaded_ = false;
   vk::XzDecoder decoder_;
+
+  // The loaded chunk's payload as stored: [start, start + length) of the source.
+  uint64_t payloadStart_ = 0, payloadLength_ = 0, payloadRead_ = 0;
+  Bytes input_;                     // one piece of it (or the whole payload, deciphered)
+  const uint8_t* next_ = nullptr;   // what the decoder has not taken of input_
+  size_t left_ = 0;
 };
 
 class ArchiveReader {

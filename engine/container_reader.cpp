@@ -109,13 +109,38 @@ SettingsStream unpackSettings(const Container& c) {
   return SettingsStream(std::move(plain));
 }
 
+namespace {
+
+// The checksum of [position, position + size) of the file, read in pieces; the archive then reads
+// its chunks from there, so memory does not grow with the archive.
+void CheckFileRange(Container& c, uint64_t position, uint64_t size) {
+  RunningChecksum sum;
+  Bytes piece(static_cast<size_t>(std::min<uint64_t>(size, kArchiveReadPiece)));
+  for (uint64_t done = 0; done < size;) {
+    const size_t n = static_cast<size_t>(std::min<uint64_t>(size - done, piece.size()));
+    if (!c.fileView->read(position + done, piece.data(), n)) ArchiveUnreadable(size, position);
+    sum.add(piece.data(), n);
+    done += n;
+  }
+  if (sum.value() != c.header.archiveChecksum) corruptInstaller(kArchiveChecksum, false);
+  c.archive = std::make_unique<RangeSource>(*c.fileView, position, size);
+}
+
+}  // namespace
+
 void openArchive(Container& c, bool fileMode) {
   const SetupHeader& h = c.header;
   if (!fileMode) {
     size_t offset = 0, length = 0;
-    int located = LocateImageArchive(h, c.imageSize, offset, length);
-    if (located == kOk) located = CheckArchive(h, c.image + offset, length);
+    const int located = LocateImageArchive(h, c.imageSize, offset, length);
     if (located != kOk) corruptInstaller(located, false);
+    // The loader mapped these bytes from the section's raw data in the file. Where they lie
+    // there whole they are read from the file: every page of the mapping that is read stays in
+    // the process's working set, which would then grow with the archive.
+    const uint64_t position = uint64_t(c.location.rawPointer) + offset;
+    if (uint64_t(offset) + length <= c.location.rawSize && position + length <= c.fileView->size())
+      return CheckFileRange(c, position, length);
+    if (const int checked = CheckArchive(h, c.image + offset, length)) corruptInstaller(checked, false);
     c.archive = std::make_unique<MemorySource>(c.image + offset, length);
     return;
   }
@@ -125,17 +150,7 @@ void openArchive(Container& c, bool fileMode) {
   const uint64_t available = position <= fileSize ? fileSize - position : 0;
   if (position > fileSize || h.archiveSize < 0 || available != uint64_t(h.archiveSize))
     corruptInstaller(kArchiveSizeMismatch, false);
-
-  RunningChecksum sum;
-  Bytes piece(std::min<uint64_t>(available, kArchiveReadPiece));
-  for (uint64_t done = 0; done < available;) {
-    const size_t n = static_cast<size_t>(std::min<uint64_t>(available - done, piece.size()));
-    if (!c.fileView->read(position + done, piece.data(), n)) ArchiveUnreadable(available, position);
-    sum.add(piece.data(), n);
-    done += n;
-  }
-  if (sum.value() != h.archiveChecksum) corruptInstaller(kArchiveChecksum, false);
-  c.archive = std::make_unique<RangeSource>(*c.fileView, position, available);
+  CheckFileRange(c, position, available);
 }
 
 }  // namespace setup

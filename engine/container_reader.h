@@ -52,8 +52,9 @@ struct Container {
   SetupHeader header;
   vk::Blowfish cipher;                  // keyed only when the container is enciphered
   Bytes front;                          // the file in front of the section, once read
-  // The stored archive, once openArchive has checked it: a view of the image (image mode) or a
-  // window of the file (file mode). The extraction reads its chunks through this.
+  // The stored archive, once openArchive has checked it: a window of the file (file mode, and
+  // image mode where the section's raw data holds it whole) or a view of the image. The
+  // extraction reads its chunks through this.
   std::unique_ptr<ByteSource> archive;
 };
 
@@ -68,8 +69,8 @@ void openContainer(Container& c);
 SettingsStream unpackSettings(const Container& c);
 
 // The archive bytes and their check: 46 when the bytes there are not the archive size, 55 on a
-// checksum mismatch, "Error code 2" when the file cannot be read. In file mode the checksum is
-// taken while reading the file in pieces, so memory does not grow with the archive.
+// checksum mismatch, "Error code 2" when the file cannot be read. The checksum is taken while
+// reading the file in pieces, so memory does not grow with the archive.
 void openArchive(Container& c, bool fileMode);
 
 // Reading pieces of this size from the file.

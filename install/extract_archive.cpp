@@ -1,5 +1,7 @@
 #include "install/extract_archive.h"
 
+#include <windows.h>
+
 #include "lib/narrow_path.h"
 #include "core/archive.h"
 #include "core/decode_ahead.h"
@@ -106,10 +108,13 @@ void ExtractArchive(Container& container) {
   const InstallSettings& s = c.settings;
   Session& files = InstallSession();
 
-  // The chunks are read, deciphered and decoded on a second thread while this one writes the files.
-  ArchiveReader reader(std::make_unique<DecodeAhead>(std::make_unique<ChunkReader>(
-                           *container.archive, container.header.enciphered() ? &container.cipher : nullptr,
-                           s.hasFlag(flag::ArchiveCompressed))),
+  // The chunks are read, deciphered and decoded on other threads while this one writes the files.
+  const bool compressed = s.hasFlag(flag::ArchiveCompressed);
+  SYSTEM_INFO system{};
+  GetSystemInfo(&system);
+  ArchiveReader reader(std::make_unique<DecodeAhead>(*container.archive,
+                                                     container.header.enciphered() ? &container.cipher : nullptr,
+                                                     compressed, DecodeLanes(system.dwNumberOfProcessors, compressed)),
                        container.header.itemSizes);
   const size_t count = container.header.itemSizes.size();
   const EntryPlacementFacts folders = RunFolders();

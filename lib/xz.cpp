@@ -43,7 +43,7 @@ XzDecoder::Status XzDecoder::step(const uint8_t*& in, size_t& inLeft, bool last,
   if (status_ != Status::More) return status_ == Status::End && inLeft == 0 ? status_ : Status::Error;
   lzma_stream& s = state_->stream;
   if (!state_->started) {
-    if (lzma_stream_decoder(&s, UINT64_MAX, LZMA_CONCATENATED) != LZMA_OK) return status_ = Status::Error;
+    if (lzma_stream_decoder(&s, kXzDecoderMemoryLimit, LZMA_CONCATENATED) != LZMA_OK) return status_ = Status::Error;
     state_->started = true;
   }
   const size_t given = inLeft < kXzInputPiece ? inLeft : kXzInputPiece;

@@ -14,6 +14,10 @@ using XzProgress = std::function<bool(uint64_t bytesIn, uint64_t bytesTotal, uin
 using MillisecondClock = std::function<uint64_t()>;
 
 constexpr size_t kXzInputPiece = 16384;
+// The most memory a decoder may take. A stream's header names its dictionary and the decoder
+// takes that much; the largest our builder writes is 64 MiB, so a stream that asks for more is
+// damage (or hostile) and fails instead of taking the memory.
+constexpr uint64_t kXzDecoderMemoryLimit = uint64_t(80) << 20;
 constexpr uint64_t kXzProgressInterval = 201;  // milliseconds between progress calls, at least
 
 // Decodes one buffer of one or more concatenated .xz streams into out (replaced). Succeeds only

@@ -478,8 +478,8 @@ Peaks MeasuredInstall(const Project& project, const fs::path& exe, const Install
 }
 
 // An item of 24 chunks is streamed through, in both archive modes: the engine's private memory
-// grows by far less than the item's size over a run with a tiny item. (The working set of an
-// image-mode run holds the mapped archive, which is file-backed and not private.)
+// and its working set grow by far less than the item's size over a run with a tiny item (an
+// image-mode run reads the section's bytes from the file, not through the pages of its mapping).
 TEST(Install, ItemOfManyChunksInstallsIntactWithLittleMemory) {
   constexpr long long kSize = 24 << 20;
   Project p;
@@ -508,6 +508,7 @@ TEST(Install, ItemOfManyChunksInstallsIntactWithLittleMemory) {
     std::cout << "[ memory   ] " << mode << " mode: peak private " << peaks.privateBytes << " (tiny item: "
               << base.privateBytes << "), peak working set " << peaks.workingSet << " bytes\n";
     EXPECT_LT(peaks.privateBytes - base.privateBytes, kSize / 3);
+    EXPECT_LT(peaks.workingSet - base.workingSet, kSize / 3);
     fs::remove(exe);
   }
 }

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 
 #include "tests/e2e/harness.h"
@@ -47,7 +48,9 @@ TEST(InstallTree, EveryFileOfTheTreeLandsInItsSubfolderIntact) {
   const std::string code = e2e::ReadFile(e2e::TestEngine());
   WriteFile(dir / "payload" / "bin" / "code.dll", code);
   WriteFile(dir / "project.toml",
-            "[product]\nname = \"E2E Tree\"\n[archive]\nchunk_size = 16384\nxz_preset = 1\n"
+            "[product]\nname = \"E2E Tree\"\nuninstall_folder = \"uninst\"\n"
+            "[options]\nuninstaller = true\nquiet_uninstall = true\n"
+            "[archive]\nchunk_size = 16384\nxz_preset = 1\n"
             "[[files]]\nsource = \"payload/**\"\ndestination = \"%InstallDir%\\\\app\"\n");
   const fs::path exe = dir / "setup.exe";
   setenv("BRIMSTEAD_JOBS", "2", 1);
@@ -66,6 +69,13 @@ TEST(InstallTree, EveryFileOfTheTreeLandsInItsSubfolderIntact) {
     EXPECT_TRUE(e2e::ReadFile(placed) == Varied(f.size, seed++)) << f.path << " is not intact";
   }
   EXPECT_TRUE(e2e::ReadFile(onLinux / "app" / "bin" / "code.dll") == code) << "machine code is not intact";
+
+  // The uninstaller takes every subfolder with it, also those that held only folders.
+  const std::optional<std::string> command = e2e::EntryValue("E2E Tree", "QuietUninstallString");
+  ASSERT_TRUE(command);
+  e2e::Launched removal(*command, false, 90000);
+  EXPECT_EQ(0, removal.wait(90000)) << removal.output();
+  EXPECT_TRUE(e2e::Within(30, [&] { return !fs::exists(onLinux); })) << "the installation folder stays";
   fs::remove_all(onLinux.parent_path());
   fs::remove_all(dir);
 }

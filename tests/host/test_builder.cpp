@@ -471,6 +471,41 @@ destination = "lib"
   EXPECT_TRUE(top.files[0].entry.destination.empty());
 }
 
+TEST(BuilderTree, ExtractionRebuildsTheTreeAndStaysInsideItsFolder) {
+  const struct {
+    const char16_t* name;
+    const char16_t* destination;
+    const char* path;
+  } rows[] = {
+      {u"a.dll", u"", "a.dll"},
+      {u"a.dll", u"b.dll", "b.dll"},
+      {u"x.txt", u"%InstallDir%\\app\\docs\\", "app/docs/x.txt"},
+      {u"x.txt", u"%installdir%\\app", "app"},
+      {u"x.txt", u"bin\\.\\lib\\\\", "bin/lib/x.txt"},
+      {u"x.dll", u"%SystemDir%\\", "SystemDir/x.dll"},
+      {u"x.txt", u"..\\..\\etc\\", "_../_../etc/x.txt"},
+      {u"x.txt", u"C:\\Tools\\", "C_/Tools/x.txt"},
+      {u"sub/../x", u"", "sub_.._x"},
+  };
+  for (const auto& row : rows) EXPECT_EQ(builder::ExtractedPath(row.name, row.destination), row.path) << row.path;
+
+  Workspace ws;
+  const fs::path p = ws.dir() / "payload";
+  const char* files[] = {"b.txt", "A/z.dll", "A/B/c.dll", "\xc3\x84/\xc3\xbc.txt"};
+  for (const char* f : files) WriteText(p / f, f);
+  builder::Project project;
+  builder::Diagnostics d;
+  ASSERT_TRUE(builder::LoadProject(ws.project(std::string(kMinimal) + "[[files]]\nsource = \"payload/**\"\n"
+                                                "destination = \"%InstallDir%\\\\app\"\n"),
+                                   project, d)) << d.text();
+  builder::BuildReport report;
+  std::string error;
+  ASSERT_TRUE(builder::BuildInstaller(project, ws.engine(), ws.dir() / "out.exe", nullptr, report, error)) << error;
+  std::ostringstream log;
+  ASSERT_EQ(builder::ExtractInstaller(ws.dir() / "out.exe", ws.dir() / "out", log, error), 0) << error;
+  for (const char* f : files) EXPECT_EQ(ReadText(ws.dir() / "out" / "app" / fs::u8path(f)), f) << f;
+}
+
 TEST(BuilderTree, RefusesATreeWithANameTheEngineCannotTake) {
   struct Case {
     const char* bad;  // made below the tree next to a good file; "link:", "fifo:", "loop:" and "many:" make those

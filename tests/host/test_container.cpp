@@ -218,17 +218,21 @@ struct Outcome {
   size_t largestPiece = 0, pieces = 0;
 };
 
-// The chunks decoded in place as the items ask for bytes, or on a worker thread ahead of them.
-enum class Decoding { InPlace, Ahead };
-const Decoding kDecodings[] = {Decoding::InPlace, Decoding::Ahead};
-const char* Name(Decoding d) { return d == Decoding::Ahead ? "decoded ahead" : "decoded in place"; }
+// The chunks decoded in place as the items ask for bytes, or on worker threads ahead of them: one,
+// or two taking turns chunk by chunk.
+enum class Decoding { InPlace, Ahead, TwoLanes };
+const Decoding kDecodings[] = {Decoding::InPlace, Decoding::Ahead, Decoding::TwoLanes};
+const char* Name(Decoding d) {
+  return d == Decoding::Ahead ? "decoded ahead" : d == Decoding::TwoLanes ? "decoded ahead in two lanes" : "decoded in place";
+}
 
 std::unique_ptr<ArchiveReader> Reader(const uint8_t* archive, size_t size, std::vector<int32_t> sizes,
                                       const vk::Blowfish* cipher, bool compressed, Decoding decoding) {
   if (decoding == Decoding::InPlace)
     return std::make_unique<ArchiveReader>(archive, size, std::move(sizes), cipher, compressed);
   return std::make_unique<ArchiveReader>(
-      std::make_unique<DecodeAhead>(std::make_unique<ChunkReader>(archive, size, cipher, compressed)), std::move(sizes));
+      std::make_unique<DecodeAhead>(archive, size, cipher, compressed, decoding == Decoding::TwoLanes ? 2 : 1),
+      std::move(sizes));
 }
 
 // What the engine does with its own file: find, check, unpack, verify, and read every item.
@@ -765,6 +769,56 @@ TEST(RunningChecksum, PiecesOfAnyLengthGiveTheWholeSum) {
   }
 }
 
+// Passes reads on and remembers the largest.
+class WatchedSource : public ByteSource {
+public:
+  explicit WatchedSource(const Bytes& bytes) : inner_(bytes) {}
+  uint64_t size() const override { return inner_.size(); }
+  bool read(uint64_t offset, void* dst, size_t n) const override {
+    largest = std::max(largest, n);
+    return inner_.read(offset, dst, n);
+  }
+  mutable size_t largest = 0;
+
+private:
+  MemorySource inner_;
+};
+
+// A chunk far larger than a piece is checked and decoded through pieces, so the reader's memory
+// does not follow the chunk size a writer chose; damage at its very end still stops it before
+// any of its bytes are handed out.
+TEST(Archive, ALargeChunkIsReadInPiecesAndCheckedBeforeItsBytesGoOut) {
+  const Bytes plain = Noise(size_t(3) << 19, 21);
+  for (bool compressed : {false, true}) {
+    SCOPED_TRACE(compressed ? "compressed" : "stored");
+    Bytes payload = plain;
+    if (compressed) {
+      ASSERT_TRUE(vk::XzEncode(plain.data(), plain.size(), payload, 0));
+    }
+    Bytes chunk;
+    hand::Put32(chunk, uint32_t(payload.size()));
+    hand::Put32(chunk, vk::checksum(payload.data(), payload.size()));
+    chunk.insert(chunk.end(), payload.begin(), payload.end());
+
+    WatchedSource source(chunk);
+    ChunkReader reader(source, nullptr, compressed);
+    Bytes out, piece(kPlainPiece);
+    for (size_t got = 1; got;) {
+      ASSERT_EQ(reader.read(piece.data(), piece.size(), got), kOk);
+      out.insert(out.end(), piece.begin(), piece.begin() + got);
+    }
+    EXPECT_TRUE(out == plain);
+    EXPECT_LE(source.largest, kChunkInputPiece);
+
+    chunk.back() ^= 1;
+    WatchedSource damaged(chunk);
+    ChunkReader failing(damaged, nullptr, compressed);
+    size_t got = 1;
+    EXPECT_EQ(failing.read(piece.data(), piece.size(), got), kChunkChecksum);
+    EXPECT_EQ(got, 0u);
+  }
+}
+
 // ---- Many chunks, damaged in the middle ----
 
 // Offsets of the chunks of a stored archive.
@@ -806,7 +860,8 @@ TEST(Archive, DamageInAMiddleChunkEndsAlikeDecodedInPlaceOrAhead) {
   const Bytes intact = ManyChunks(sizes);
   const std::vector<size_t> chunks = ChunkOffsets(intact);
   ASSERT_GT(chunks.size(), 40u);
-  const size_t mid = chunks.size() / 2, last = chunks.size() - 1;
+  size_t mid = chunks.size() / 2;
+  const size_t last = chunks.size() - 1;
 
   // Damage in the middle leaves the items in front of it readable; damage behind the last item
   // leaves them all.
@@ -833,16 +888,22 @@ TEST(Archive, DamageInAMiddleChunkEndsAlikeDecodedInPlaceOrAhead) {
        [&](Bytes& a) { a.insert(a.end(), intact.begin() + chunks[mid], intact.begin() + chunks[mid + 1]); }},
       {"archive cut inside a chunk head", kChunkTooLong, before, [&](Bytes& a) { a.resize(chunks[mid] + 5); }},
   };
-  for (const Row& row : rows) {
-    SCOPED_TRACE(row.name);
-    Bytes archive = intact;
-    row.damage(archive);
-    const Read inPlace = ReadArchive(archive, sizes, true, Decoding::InPlace);
-    const Read ahead = ReadArchive(archive, sizes, true, Decoding::Ahead);
-    EXPECT_EQ(inPlace.code, row.code);
-    EXPECT_EQ(ahead.code, row.code);
-    EXPECT_EQ(ahead.items, inPlace.items);
-    EXPECT_GE(ahead.items.size(), row.items);
+  // Two chunks in turn, so that with two lanes each lane meets the damage.
+  for (const size_t damaged : {chunks.size() / 2, chunks.size() / 2 + 1}) {
+    mid = damaged;
+    for (const Row& row : rows) {
+      SCOPED_TRACE(row.name);
+      Bytes archive = intact;
+      row.damage(archive);
+      const Read inPlace = ReadArchive(archive, sizes, true, Decoding::InPlace);
+      EXPECT_EQ(inPlace.code, row.code);
+      EXPECT_GE(inPlace.items.size(), row.items);
+      for (Decoding decoding : {Decoding::Ahead, Decoding::TwoLanes}) {
+        const Read ahead = ReadArchive(archive, sizes, true, decoding);
+        EXPECT_EQ(ahead.code, row.code) << Name(decoding);
+        EXPECT_EQ(ahead.items, inPlace.items) << Name(decoding);
+      }
+    }
   }
 }
 
@@ -860,11 +921,13 @@ TEST(Archive, DamagedXzDataEndsAlikeDecodedInPlaceOrAhead) {
     const size_t k = 1 + rng() % (chunks.size() - 2);
     ReframeChunk(archive, k, [&](Bytes& p) { p[12 + rng() % (p.size() - 24)] ^= uint8_t(1u << (rng() % 8)); });
     const Read inPlace = ReadArchive(archive, sizes, true, Decoding::InPlace);
-    const Read ahead = ReadArchive(archive, sizes, true, Decoding::Ahead);
     SCOPED_TRACE(testing::Message() << "damage " << i << " in chunk " << k);
     EXPECT_NE(inPlace.code, kOk);
-    EXPECT_EQ(ahead.code, inPlace.code);
-    EXPECT_EQ(ahead.items, inPlace.items);
+    for (Decoding decoding : {Decoding::Ahead, Decoding::TwoLanes}) {
+      const Read ahead = ReadArchive(archive, sizes, true, decoding);
+      EXPECT_EQ(ahead.code, inPlace.code) << Name(decoding);
+      EXPECT_EQ(ahead.items, inPlace.items) << Name(decoding);
+    }
     undecodable += inPlace.code == kChunkUndecodable;
   }
   EXPECT_GT(undecodable, 20);
@@ -887,7 +950,7 @@ TEST(DecodeAhead, StoppingEndsTheWorkerAndLaterReadsFail) {
   const Bytes& archive = writer.bytes();
 
   {
-    const auto readerPtr = Reader(archive.data(), archive.size(), writer.itemSizes(), nullptr, true, Decoding::Ahead);
+    const auto readerPtr = Reader(archive.data(), archive.size(), writer.itemSizes(), nullptr, true, Decoding::TwoLanes);
     ArchiveReader& reader = *readerPtr;
     ArchiveEntry e;
     int32_t size = 0;

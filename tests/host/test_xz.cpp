@@ -6,6 +6,8 @@
 #include <random>
 #include <vector>
 
+#include <lzma.h>
+
 #include "lib/xz.h"
 
 namespace {
@@ -133,6 +135,43 @@ TEST(Xz, OutputAboveTheCapFailsWithoutGrowingPastIt) {
   EXPECT_FALSE(vk::XzDecode(bomb.data(), bomb.size(), small, size_t(1) << 20));
   EXPECT_TRUE(small.empty());
   EXPECT_LE(small.capacity(), (size_t(1) << 20) + 1);
+}
+
+// The stream with the dictionary its block header names set to (2 | (code & 1)) << (code / 2 + 11)
+// bytes, the header's check mended, so only the decoder's memory limit can refuse it.
+Bytes WithDictionaryCode(Bytes stream, uint8_t code) {
+  const size_t block = 12;  // behind the stream header
+  const size_t headerSize = (size_t(stream[block]) + 1) * 4;
+  const uint8_t flags = stream[block + 1];
+  size_t at = block + 2;
+  const auto skipNumber = [&] { while (stream[at++] & 0x80) {} };
+  if (flags & 0x40) skipNumber();  // compressed size
+  if (flags & 0x80) skipNumber();  // uncompressed size
+  EXPECT_EQ(flags & 3, 0);         // one filter: LZMA2
+  EXPECT_EQ(stream[at], 0x21);
+  EXPECT_EQ(stream[at + 1], 1);
+  stream[at + 2] = code;
+  const uint32_t crc = lzma_crc32(&stream[block], headerSize - 4, 0);
+  for (int i = 0; i < 4; ++i) stream[block + headerSize - 4 + i] = uint8_t(crc >> (8 * i));
+  return stream;
+}
+
+TEST(Xz, AStreamAskingForMoreMemoryThanTheLimitFails) {
+  const Bytes plain = Text(5000);
+  const Bytes packed = Encode(plain);
+  struct Row {
+    uint8_t code;
+    bool decodes;
+  };
+  // 16 MiB, 64 MiB (the largest the builder writes), 1 GiB, 4 GiB - 1.
+  for (const Row& row : {Row{24, true}, Row{28, true}, Row{36, false}, Row{40, false}}) {
+    const Bytes stream = WithDictionaryCode(packed, row.code);
+    Bytes out;
+    EXPECT_EQ(vk::XzDecode(stream.data(), stream.size(), out, SIZE_MAX), row.decodes) << int(row.code);
+    if (row.decodes) {
+      EXPECT_EQ(out, plain);
+    }
+  }
 }
 
 TEST(Xz, ProgressIsRateLimitedAndCanStopTheDecode) {
