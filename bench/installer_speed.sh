@@ -4,7 +4,8 @@
 # alternation, next to a plain copy of the tree by a Win32 program (xcopy) as the floor. Prints
 # medians and ratios: installer size, build time, install wall time and CPU, peak memory of the
 # installing process.
-#   bench/installer_speed.sh [ROUNDS] [MEGABYTES] [FILES]
+#   [CHUNK_SIZE=BYTES] bench/installer_speed.sh [ROUNDS] [MEGABYTES] [FILES]
+# CHUNK_SIZE sets the brimstead project's [archive] chunk_size (the builder's default otherwise).
 # The payload is taken from this machine: shared libraries and documentation, a deterministic
 # selection in sorted order (the figures say what it came to). Needs the trees built (scripts/test
 # or scripts/demo); installs nsis and time when they are missing.
@@ -78,6 +79,8 @@ version = "1.0"
 uninstaller = false
 no_greeting_page = true
 no_completion_notice = true
+${CHUNK_SIZE:+[archive]
+chunk_size = $CHUNK_SIZE}
 [[files]]
 source = "payload/**"
 TOML
@@ -152,7 +155,7 @@ bs_cpu=$(median brimstead 3) nsis_cpu=$(median nsis 3) copy_cpu=$(median copy 3)
 bs_mem=$(median brimstead 4) nsis_mem=$(median nsis 4) copy_mem=$(median copy 4)
 
 cat <<REPORT
-Payload: $payload_files files, $((payload_bytes / 1024 / 1024)) MB; $rounds rounds in alternation; $bits-bit installers
+Payload: $payload_files files, $((payload_bytes / 1024 / 1024)) MB; $rounds rounds in alternation; $bits-bit installers${CHUNK_SIZE:+; brimstead chunks of $CHUNK_SIZE bytes}
 under $("$loader" --version); $(nproc) cores; $(date -u +%Y-%m-%d).
 
 | | Brimstead | NSIS (LZMA solid, 8 MB) | plain copy (xcopy) | Brimstead / NSIS | Brimstead / copy |

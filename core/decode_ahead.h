@@ -24,7 +24,7 @@
 
 namespace setup {
 
-constexpr size_t kDecodeAheadSlots = 64;  // with 64 KiB pieces: 4 MiB ahead at most, over all lanes
+constexpr size_t kDecodeAheadSlots = 128;  // with 64 KiB pieces: 8 MiB ahead at most, over all lanes
 constexpr size_t kMaxDecodeLanes = 2;     // each lane holds a decoder (up to its dictionary's size)
 
 // The lanes worth running: two where there is a second processor for them and the chunks are

@@ -940,7 +940,7 @@ TEST(DecodeAhead, StoppingEndsTheWorkerAndLaterReadsFail) {
   options.chunkSize = size_t(1) << 20;
   options.xzPreset = 0;
   ArchiveWriter writer(options);
-  const Bytes data(size_t(3) << 20, 'z');  // 12 MiB in all: three times what may wait in the ring
+  const Bytes data(size_t(6) << 20, 'z');  // 24 MiB in all: three times what may wait in the rings
   for (const char* name : {"a", "b", "c", "d"}) {
     ArchiveEntry e;
     e.name = name;

@@ -192,7 +192,7 @@ TEST(SelfRemovalBatch, WritesTheExactBytesAndNeverOverAnExistingFile) {
   const Streng link = dir.path() + u"\\link.bat";
   // (Wine's CreateSymbolicLinkW reports success and makes nothing.)
   if (CreateSymbolicLinkW(vk::W(link), vk::W(precious), 0) && Exists(link)) {
-    EXPECT_FALSE(uninstall::WriteSelfRemovalBatchFile({u"", u"C:\\P", u"", link}, false));
+    EXPECT_FALSE(uninstall::WriteSelfRemovalBatchFile({u"", u"C:\\P", u"", link, u""}, false));
     EXPECT_EQ(ReadAll(precious), "xxx");
     DeleteFileW(vk::W(link));
   }

@@ -177,7 +177,9 @@ TEST(Reboot, RestartIfRequiredAsksAndRequests) {
     EXPECT_EQ(restarted, r.restart) << r.name;
     EXPECT_EQ(gRestarts, r.restart ? 1 : 0) << r.name;
     EXPECT_EQ(int(c.user.questions.size()), r.questions) << r.name;
-    if (r.questions) EXPECT_EQ(c.user.questions.back(), u"T37|T20") << r.name;
+    if (r.questions) {
+      EXPECT_EQ(c.user.questions.back(), u"T37|T20") << r.name;
+    }
     const std::vector<std::string> expected =
         r.restart ? std::vector<std::string>{"batch", "restart"} : std::vector<std::string>{"batch"};
     EXPECT_EQ(order, expected) << r.name;
