@@ -369,7 +369,7 @@ public:
       return t;
     };
     for (int i = 0; i < 6; ++i) Add("big", "b" + std::to_string(i) + ".txt", text((size_t(3) << 20) + size_t(i) * 777777));
-    for (int i = 0; i < 300; ++i) Add("small", "s" + std::to_string(1000 + i) + ".txt", text(size_t(i) * 37 % 9000));
+    for (int i = 0; i < 1200; ++i) Add("small", "s" + std::to_string(1000 + i) + ".txt", text(size_t(i) * 37 % 9000));
     std::ofstream toml(dir_ / "large.toml");
     toml << "[product]\nname = \"Large Sample\"\nversion = \"1.0\"\n"
          << "[options]\nno_greeting_page = true\nno_completion_notice = true\nprogress_window = true\n"
@@ -493,7 +493,8 @@ TEST(Container, DamagedChunkInTheMiddleEndsInItsNumberAfterTheFilesInFrontOfIt) 
 
 // Cancel on the progress page while the archive is being written ends the run through the
 // cancellation path, as before: the notice, exit code 1, and the files behind the cancel never
-// come.
+// come. (The many small files at the archive's end take seconds to write under Wine, so the
+// cancel lands before them even on a fast, loaded machine.)
 TEST(Container, CancelWhileTheArchiveIsWrittenEndsTheRun) {
   const LargeProduct& product = TheLargeProduct();
   const fs::path folder = e2e::DriveC() / "e2e-large-cancel";

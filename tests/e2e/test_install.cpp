@@ -478,10 +478,12 @@ Peaks MeasuredInstall(const Project& project, const fs::path& exe, const Install
 }
 
 // An item of 24 chunks is streamed through, in both archive modes: the engine's private memory
-// and its working set grow by far less than the item's size over a run with a tiny item (an
+// and its working set grow by half the item's size at most over a run with a tiny item (an
 // image-mode run reads the section's bytes from the file, not through the pages of its mapping).
 TEST(Install, ItemOfManyChunksInstallsIntactWithLittleMemory) {
   constexpr long long kSize = 24 << 20;
+  // What the decoding may hold whatever the item: its rings (8 MiB) and a decoder per lane.
+  constexpr long long kBudget = 12 << 20;
   Project p;
   const std::string big = Incompressible(size_t(kSize), 7);
   p.add("big.bin", big);
@@ -507,8 +509,8 @@ TEST(Install, ItemOfManyChunksInstallsIntactWithLittleMemory) {
     EXPECT_TRUE(ReadFile(folder.onLinux() / "big.bin") == big) << "the item is not intact";
     std::cout << "[ memory   ] " << mode << " mode: peak private " << peaks.privateBytes << " (tiny item: "
               << base.privateBytes << "), peak working set " << peaks.workingSet << " bytes\n";
-    EXPECT_LT(peaks.privateBytes - base.privateBytes, kSize / 3);
-    EXPECT_LT(peaks.workingSet - base.workingSet, kSize / 3);
+    EXPECT_LT(peaks.privateBytes - base.privateBytes, kBudget);
+    EXPECT_LT(peaks.workingSet - base.workingSet, kBudget);
     fs::remove(exe);
   }
 }

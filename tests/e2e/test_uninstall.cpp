@@ -215,7 +215,9 @@ TEST_F(UninstallTest, AScriptedRemovalNeverRestartsAndStartsTheHandOver) {
   ASSERT_NE(std::string::npos, command->find("/a")) << *command;
   for (bool handOver : {false, true}) {
     SCOPED_TRACE(handOver);
-    if (handOver) ASSERT_NO_FATAL_FAILURE(Install("quiet_uninstall = true\nuninstall_restarts = true"));
+    if (handOver) {
+      ASSERT_NO_FATAL_FAILURE(Install("quiet_uninstall = true\nuninstall_restarts = true"));
+    }
     const std::string args = handOver ? " /r:\"C:\\windows\\system32\\cmd.exe /c mkdir C:\\e2e-handover\"" : "";
     e2e::Launched run(*command + args, false);
     EXPECT_EQ(0, run.wait(30000)) << run.output();
