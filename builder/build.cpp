@@ -132,7 +132,7 @@ bool BuildInstaller(const Project& project, const fs::path& engine, const fs::pa
   options.compress = project.archive.compress;
   options.xzPreset = project.archive.xzPreset;
   options.cipher = project.archive.cipher ? &cipher : nullptr;
-  const unsigned jobs = buildOptions.jobs ? buildOptions.jobs : DefaultCompressionThreads(options.xzPreset);
+  const unsigned jobs = buildOptions.jobs ? buildOptions.jobs : DefaultCompressionThreads(options.xzPreset, options.chunkSize);
   std::unique_ptr<ParallelCompressor> compressor;
   if (options.compress && jobs > 1) {
     compressor = std::make_unique<ParallelCompressor>(jobs, options.xzPreset, options.check);

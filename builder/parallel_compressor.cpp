@@ -85,11 +85,13 @@ bool ParallelCompressor::drain(const Ready& ready) {
   return true;
 }
 
-unsigned DefaultCompressionThreads(uint32_t preset) {
+unsigned DefaultCompressionThreads(uint32_t preset, size_t chunkSize) {
   const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
   const long pages = ::sysconf(_SC_PHYS_PAGES), pageSize = ::sysconf(_SC_PAGESIZE);
-  const uint64_t each = vk::XzEncoderMemory(preset);
-  if (pages <= 0 || pageSize <= 0 || each == 0) return cores;
+  const uint64_t encoder = vk::XzEncoderMemory(preset);
+  if (pages <= 0 || pageSize <= 0 || encoder == 0) return cores;
+  // Two chunks in flight per thread, and the packed form of one.
+  const uint64_t each = encoder + 3 * uint64_t(chunkSize);
   const uint64_t half = uint64_t(pages) * uint64_t(pageSize) / 2;
   return unsigned(std::clamp<uint64_t>(half / each, 1, cores));
 }

@@ -53,7 +53,7 @@ private:
 };
 
 // The number of compression threads for this machine: one per core, fewer when the encoders of
-// the preset would not fit in half the memory.
-unsigned DefaultCompressionThreads(uint32_t preset);
+// the preset, each with the chunks it holds, would not fit in half the memory.
+unsigned DefaultCompressionThreads(uint32_t preset, size_t chunkSize);
 
 }  // namespace builder

@@ -24,7 +24,7 @@ struct ArchiveSettings {
   bool fileMode = false;   // the archive is read from the file instead of the mapped section
   bool compress = true;
   uint32_t xzPreset = 6;
-  size_t chunkSize = size_t(8) << 20;
+  size_t chunkSize = size_t(32) << 20;
   bool cipher = false;
   bool keyGiven = false;
   std::array<uint8_t, 8> key{};
