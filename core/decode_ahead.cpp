@@ -105,7 +105,7 @@ void DecodeAhead::run(size_t index) {
   ChunkReader& reader = lane.reader;
   try {
     uint64_t at = 0;  // where chunk k starts
-    for (uint64_t k = 0;; ++k) {
+    for (size_t k = 0;; ++k) {
       if (k % lanes_.size() != index) {
         // Another lane's chunk: only its head, to know where the next one starts. When it is
         // damaged, that lane says so and nothing behind it is read.

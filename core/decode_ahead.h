@@ -97,7 +97,7 @@ private:
   bool stopping_ = false;
 
   // The caller's side.
-  uint64_t chunk_ = 0;  // the chunk whose lane is read
+  size_t chunk_ = 0;  // the chunk whose lane is read (fewer than 2^28: each takes 9 bytes at least)
   size_t taken_ = 0;
   uint64_t pos_ = 0;
   int error_ = 0;
