@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "tests/common/mixed_data.h"
 #include "tests/e2e/harness.h"
 
 namespace {
@@ -19,18 +20,7 @@ void WriteFile(const fs::path& path, const std::string& bytes) {
   std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
 }
 
-// Text that compresses unevenly, so that the threads finish their chunks out of order.
-std::string Varied(size_t size, uint32_t seed) {
-  std::string out;
-  uint32_t x = seed;
-  while (out.size() < size) {
-    x = x * 1664525u + 1013904223u;
-    if (x >> 31) out.append(1 + (x >> 8) % 5000, char('a' + x % 26));
-    else for (int i = 0; i < 3000; ++i, x = x * 1664525u + 1013904223u) out.push_back(char(x >> 24));
-  }
-  out.resize(size);
-  return out;
-}
+using testdata::MixedData;
 
 TEST(InstallTree, EveryFileOfTheTreeLandsInItsSubfolderIntact) {
   char name[] = "/tmp/brimstead-tree-XXXXXX";
@@ -43,7 +33,7 @@ TEST(InstallTree, EveryFileOfTheTreeLandsInItsSubfolderIntact) {
       {"docs/deep/deeper/manual.txt", 90000}, {"docs/\xc3\xa9t\xc3\xa9.txt", 5000}, {"empty.txt", 0},
   };
   uint32_t seed = 1;
-  for (const auto& f : files) WriteFile(dir / "payload" / f.path, Varied(f.size, seed++));
+  for (const auto& f : files) WriteFile(dir / "payload" / f.path, MixedData(f.size, seed++));
   // Machine code, whose chunks the builder packs with the x86 branch filter: the engine undoes it.
   const std::string code = e2e::ReadFile(e2e::TestEngine());
   WriteFile(dir / "payload" / "bin" / "code.dll", code);
@@ -66,7 +56,7 @@ TEST(InstallTree, EveryFileOfTheTreeLandsInItsSubfolderIntact) {
   for (const auto& f : files) {
     const fs::path placed = onLinux / "app" / f.path;
     EXPECT_TRUE(fs::is_regular_file(placed)) << f.path;
-    EXPECT_TRUE(e2e::ReadFile(placed) == Varied(f.size, seed++)) << f.path << " is not intact";
+    EXPECT_TRUE(e2e::ReadFile(placed) == MixedData(f.size, seed++)) << f.path << " is not intact";
   }
   EXPECT_TRUE(e2e::ReadFile(onLinux / "app" / "bin" / "code.dll") == code) << "machine code is not intact";
 

@@ -19,6 +19,7 @@
 #include "builder/parallel_compressor.h"
 #include "builder/project.h"
 #include "pe_fixture.h"
+#include "tests/common/mixed_data.h"
 
 namespace {
 
@@ -568,19 +569,7 @@ TEST(BuilderTree, RefusesATreeWithANameTheEngineCannotTake) {
   }
 }
 
-// Data that compresses to chunks of different sizes, so that threads finish out of order.
-std::string MixedData(size_t size, uint32_t seed) {
-  std::string out;
-  out.reserve(size);
-  uint32_t x = seed;
-  while (out.size() < size) {
-    x = x * 1664525u + 1013904223u;
-    if (x >> 30) out.append(1 + (x >> 8) % 3000, char('a' + x % 7));
-    else for (int i = 0; i < 2000; ++i, x = x * 1664525u + 1013904223u) out.push_back(char(x >> 24));
-  }
-  out.resize(size);
-  return out;
-}
+using testdata::MixedData;
 
 TEST(BuilderBuild, EveryNumberOfJobsGivesTheSameInstaller) {
   Workspace ws;
